@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "platform/host.h"
+
+namespace engine {
+
+// The backup log in the program folder. One name for it everywhere, since a
+// file system that distinguishes case would see two files otherwise.
+inline constexpr const char* kLogFile = "VelMora.log";
+
+std::string logPath(const std::string& programFolder);
+
+// "<stamp> - <source path> - Backup Successfull"
+std::string successLine(const std::string& stamp, const std::string& sourcePath);
+// "<stamp> - <source path> - <description>"
+std::string failureLine(const std::string& stamp, const std::string& sourcePath,
+                        const std::string& description);
+
+// Appends one line to the log, opening and closing it around the line so the
+// line is on disk at once. Throws Failure when it cannot be written.
+void appendToLog(const std::string& programFolder, const std::string& line);
+
+// Opens the log in the desktop's text editor and returns at once.
+// Throws Failure when the editor cannot be started.
+void viewLog(const std::string& programFolder, platform::ProgramStarter& starter);
+
+}  // namespace engine

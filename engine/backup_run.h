@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/selection.h"
+#include "platform/failure.h"
+#include "platform/path_rules.h"
+
+namespace engine {
+
+struct RunCounts {
+    std::int64_t processed = 0;
+    std::int64_t backedUp = 0;
+    std::int64_t notBackedUp = 0;
+};
+
+// The one way the run reaches the windows.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // The progress text before each copy; it must reach the screen at once.
+    virtual void showProgress(const std::string& text) = 0;
+    // A failure of the run itself (the selection files or the log could not
+    // be written). Called at most once per run; the run goes on.
+    virtual void reportRunFailure(const platform::Failure& failure) = 0;
+};
+
+// "Backing Up :  <source path>  to  <destination folder>"
+std::string progressText(const std::string& sourcePath, const std::string& destinationFolder);
+
+// Creates every missing folder along `path`. A path that exists in any form
+// (hidden, a drive root, even a plain file) is left as it is.
+// Throws Failure when a folder cannot be created.
+void CreateFolderChain(platform::PathStyle style, const std::string& path);
+
+// Runs one backup of `selection`, with the selection files and the log in
+// `programFolder`: saves the selection, mirrors each
+// source folder under the target, copies its drawings (every plain file when
+// allFileTypes is set), logs one line per file, flushes the target's file
+// system, and returns the counts. Never throws for a file or folder that
+// fails: each such failure is a log line and a not-backed-up count.
+RunCounts runBackup(const Selection& selection, const std::string& programFolder,
+                    RunObserver& observer);
+
+}  // namespace engine

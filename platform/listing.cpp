@@ -1,0 +1,90 @@
+#include "platform/listing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/path_rules.h"
+
+namespace platform {
+
+namespace {
+
+enum class EntryKind { PlainFile, Folder, Other };
+
+EntryKind kindOf(int dirFd, const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_REG:
+            return EntryKind::PlainFile;
+        case DT_DIR:
+            return EntryKind::Folder;
+        case DT_LNK:
+        case DT_UNKNOWN:
+            break;  // links are followed; some file systems give no type
+        default:
+            return EntryKind::Other;
+    }
+    struct stat st {};
+    // An entry that vanished or a dangling link is nothing to list.
+    if (fstatat(dirFd, entry.d_name, &st, 0) != 0) return EntryKind::Other;
+    if (S_ISREG(st.st_mode)) return EntryKind::PlainFile;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+    return EntryKind::Other;
+}
+
+bool wanted(EntryKind kind, ListFilter filter) {
+    switch (filter) {
+        case ListFilter::PlainFiles:
+            return kind == EntryKind::PlainFile;
+        case ListFilter::FilesAndFolders:
+            return kind != EntryKind::Other;
+        case ListFilter::FoldersOnly:
+            return kind == EntryKind::Folder;
+    }
+    return false;
+}
+
+}  // namespace
+
+DirectoryListing::DirectoryListing(const std::string& pattern, ListFilter filter) : filter_(filter) {
+    const char sep = separator(hostStyle());
+    const std::size_t cut = pattern.rfind(sep);
+    if (cut == std::string::npos) {
+        folder_ = ".";
+        namePattern_ = pattern;
+    } else {
+        folder_ = pattern.substr(0, cut + 1);
+        namePattern_ = pattern.substr(cut + 1);
+    }
+    if (namePattern_.empty()) namePattern_ = "*";
+    dir_ = opendir(folder_.c_str());
+    if (dir_ == nullptr) {
+        // A missing folder, or a file where the folder should be, lists nothing.
+        if (errno == ENOENT || errno == ENOTDIR) return;
+        throw Failure::fromErrno(errno, folder_);
+    }
+}
+
+DirectoryListing::~DirectoryListing() {
+    if (dir_ != nullptr) closedir(dir_);
+}
+
+std::optional<std::string> DirectoryListing::next() {
+    if (dir_ == nullptr) return std::nullopt;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir_);
+        if (entry == nullptr) {
+            if (errno != 0) throw Failure::fromErrno(errno, folder_);
+            return std::nullopt;
+        }
+        if (entry->d_name[0] == '.') continue;  // hidden, and the "." and ".." entries
+        if (!matchesPattern(namePattern_, entry->d_name)) continue;
+        if (!wanted(kindOf(dirfd(dir_), *entry), filter_)) continue;
+        return std::string(entry->d_name);
+    }
+}
+
+}  // namespace platform

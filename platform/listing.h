@@ -1,0 +1,44 @@
+#pragma once
+
+#include <dirent.h>
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+enum class ListFilter {
+    PlainFiles = 0,        // regular files; no hidden or system entries, no folders
+    FilesAndFolders = 16,  // folders as well as plain files
+    FoldersOnly = 17,      // folders alone, for the folder list control
+};
+
+// One directory listing. Each object is a listing of its own, so a listing
+// started elsewhere never disturbs it.
+//
+// A pattern ending in the separator lists every entry of that folder;
+// otherwise its last part is a name pattern ("*.dwg") matched without regard
+// to case. Hidden entries (a leading ".") and system entries (neither a
+// regular file nor a folder once links are followed) are never yielded.
+class DirectoryListing {
+public:
+    // Starts the listing. A folder that is missing (or is not a folder)
+    // simply lists nothing. Throws Failure when the folder exists but cannot
+    // be read; a vanished medium or device gives kDeviceUnavailable.
+    DirectoryListing(const std::string& pattern, ListFilter filter);
+    ~DirectoryListing();
+    DirectoryListing(const DirectoryListing&) = delete;
+    DirectoryListing& operator=(const DirectoryListing&) = delete;
+
+    // The next matching name (no folder part), in the file system's order,
+    // or nullopt at the end. Throws Failure when reading the folder fails.
+    std::optional<std::string> next();
+
+private:
+    std::string folder_;
+    std::string namePattern_;
+    ListFilter filter_;
+    DIR* dir_ = nullptr;
+};
+
+}  // namespace platform

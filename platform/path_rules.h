@@ -1,0 +1,54 @@
+#pragma once
+
+// Every rule that turns a path into another path or compares two paths.
+// Pure functions: they touch no disk, so both styles are testable anywhere.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class PathStyle { Windows, Posix };
+
+// The style of the host this program was built for.
+PathStyle hostStyle() noexcept;
+
+char separator(PathStyle style) noexcept;
+
+// Length of the root that starts `path` ("C:\" gives 3, "/" gives 1), or 0
+// when the path has none (empty, relative, "C:" alone).
+std::size_t rootLength(PathStyle style, std::string_view path) noexcept;
+
+// `path` with the separator appended when its last character is not one.
+// Used for both the target root and a source prefix.
+std::string withTrailingSeparator(PathStyle style, std::string_view path);
+
+// The folder that mirrors `sourceFolder` (a list entry, as it stands) under
+// `targetFolder`: target root + source prefix without its root. With
+// D:\BACKUP and C:\JOBS\2001 it is D:\BACKUP\JOBS\2001\.
+// Throws Failure when the entry cannot be mirrored safely: it has no root,
+// holds a NUL byte, or has a "." or ".." part that would leave the mirror.
+std::string destinationFolder(PathStyle style, std::string_view targetFolder,
+                              std::string_view sourceFolder);
+
+// The paths whose existence a folder chain tests, in order: every prefix
+// ending before a separator, and the whole path. The first part (the drive
+// on Windows, the empty part before "/" on POSIX) is never among them.
+std::vector<std::string> folderChain(PathStyle style, std::string_view path);
+
+// How an added folder is listed: upper case on Windows, where case does not
+// name another folder; unchanged on POSIX, where it would.
+std::string listedForm(PathStyle style, std::string_view path);
+
+// Whether two paths name the same folder under the style's case rule.
+bool samePath(PathStyle style, std::string_view a, std::string_view b);
+
+// The browser's drive-A: test: the whole path, upper-cased, is "A:\".
+bool isFloppyRoot(PathStyle style, std::string_view path);
+
+// Whether `name` matches `pattern`, where "*" matches any run of characters
+// and letters match without regard to case.
+bool matchesPattern(std::string_view pattern, std::string_view name) noexcept;
+
+}  // namespace platform

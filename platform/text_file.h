@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Reads every line of a text file. CR LF, LF and a lone CR each end a line;
+// a final line without an end counts; the line ends are not kept.
+// Throws Failure when the file cannot be opened or read.
+std::vector<std::string> readLines(const std::string& path);
+
+// Splits text into lines by the rules of readLines.
+std::vector<std::string> splitLines(const std::string& text);
+
+// Replaces the file with `lines`, each ended by CR LF, whole or not at all:
+// written to a temporary file beside it, flushed, then renamed over it.
+// Throws Failure on any failed write, flush, close or rename.
+void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
+
+// Creates the file empty when it is missing. Throws Failure.
+void createEmptyFile(const std::string& path);
+
+// Whether a plain, readable-as-text file is at `path` (a folder or device is
+// not one).
+bool plainFileExists(const std::string& path);
+
+// Opens the file for append (creating it), writes `line` and CR LF, closes
+// it. Throws Failure on a failed open, a short write or a failed close.
+void appendLine(const std::string& path, const std::string& line);
+
+}  // namespace platform

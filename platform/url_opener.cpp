@@ -1,0 +1,22 @@
+#include "platform/url_opener.h"
+
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/text_file.h"
+
+namespace platform {
+
+void openInternetShortcut(const std::string& shortcutPath, ProgramStarter& starter) {
+    std::string address;
+    for (const std::string& line : readLines(shortcutPath)) {
+        if (line.rfind("URL=", 0) == 0) {
+            address = line.substr(4);
+            break;
+        }
+    }
+    if (address.empty()) throw Failure(EINVAL, "The shortcut holds no address", shortcutPath);
+    starter.start({"xdg-open", address});
+}
+
+}  // namespace platform

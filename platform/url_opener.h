@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "platform/host.h"
+
+namespace platform {
+
+// The URL opener: reads the "URL=" line of the Internet Shortcut file at
+// `shortcutPath` before it returns, so the caller may delete the file at
+// once, then starts the desktop's opener for that address. Throws Failure
+// when the file cannot be read, holds no "URL=" line, or the opener cannot
+// be started.
+void openInternetShortcut(const std::string& shortcutPath, ProgramStarter& starter);
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+#include "platform/file_ops.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/failure.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
+
+using test_support::TempDir;
+using test_support::readFile;
+using test_support::writeFile;
+
+namespace {
+
+class CopyFile : public ::testing::Test {
+protected:
+    std::string source() const { return dir / "src/PLAN.DWG"; }
+    std::string target() const { return dir / "dst/PLAN.DWG"; }
+    std::string temporary() const { return dir / (std::string("dst/") + platform::copyTemporaryName()); }
+    void SetUp() override {
+        writeFile(source(), "new drawing");
+        test_support::setModificationTime(source(), 1000000000);
+        test_support::makeFolders(dir / "dst");
+    }
+    // Expects the copy to fail with `err` and to leave the target as `before`.
+    void expectRefused(int err, const std::string& before) {
+        try {
+            platform::copyFile(source(), target());
+            FAIL() << "copy succeeded";
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.number(), err) << failure.what();
+        }
+        EXPECT_EQ(readFile(target()), before);
+        EXPECT_FALSE(platform::pathExists(temporary()));
+    }
+    TempDir dir;
+};
+
+TEST_F(CopyFile, CreatesOrReplacesTheTargetWithTheSourcesModificationTime) {
+    platform::copyFile(source(), target());
+    EXPECT_EQ(readFile(target()), "new drawing");
+    writeFile(source(), "newer drawing");
+    test_support::setModificationTime(source(), 1100000000);
+    platform::copyFile(source(), target());
+    EXPECT_EQ(readFile(target()), "newer drawing");
+    EXPECT_EQ(test_support::modificationTime(target()), 1100000000);
+    EXPECT_FALSE(platform::pathExists(temporary()));
+}
+
+TEST_F(CopyFile, ARefusedTargetIsLeftAsItWas) {
+    writeFile(target(), "earlier backup");
+    ASSERT_EQ(chmod(target().c_str(), 0444), 0);
+    expectRefused(EACCES, "earlier backup");
+}
+
+TEST_F(CopyFile, ATargetThatIsAFolderFails) {
+    test_support::makeFolders(target());
+    try {
+        platform::copyFile(source(), target());
+        FAIL() << "copy succeeded";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.number(), EISDIR);
+    }
+    EXPECT_FALSE(platform::pathExists(temporary()));
+}
+
+TEST_F(CopyFile, AVanishedSourceFailsAndKeepsTheEarlierCopy) {
+    writeFile(target(), "earlier backup");
+    ASSERT_EQ(unlink(source().c_str()), 0);
+    expectRefused(ENOENT, "earlier backup");
+}
+
+TEST_F(CopyFile, ACopyOntoItselfIsRefusedAndTheSourceKept) {
+    try {
+        platform::copyFile(source(), source());
+        FAIL() << "copy succeeded";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.description(), "Source and target are the same file");
+    }
+    EXPECT_EQ(readFile(source()), "new drawing");
+}
+
+TEST_F(CopyFile, AWriteLimitLeavesTheEarlierCopyAndNoTemporaryFile) {
+    writeFile(source(), std::string(256 * 1024, 'n'));
+    writeFile(target(), "earlier backup");
+    const int code = test_support::runInChild([&] {
+        test_support::limitFileSize(64 * 1024);
+        try {
+            platform::copyFile(source(), target());
+        } catch (const platform::Failure& failure) {
+            return failure.number() == EFBIG ? 0 : 1;
+        }
+        return 2;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readFile(target()), "earlier backup");
+    EXPECT_FALSE(platform::pathExists(temporary()));
+}
+
+TEST(FileOps, FoldersFilesAndTheStaleTemporary) {
+    TempDir dir;
+    EXPECT_THROW(platform::createFolder(dir / "a/b"), platform::Failure);  // parent missing
+    platform::createFolder(dir / "a");
+    EXPECT_TRUE(platform::pathExists(dir / "a"));
+    writeFile(dir / (std::string("a/") + platform::copyTemporaryName()), "partial");
+    platform::removeCopyTemporary(dir / "a");
+    platform::removeCopyTemporary(dir / "a");  // none left: nothing happens
+    EXPECT_FALSE(platform::pathExists(dir / (std::string("a/") + platform::copyTemporaryName())));
+    writeFile(dir / "f", "x");
+    platform::deleteFile(dir / "f");
+    EXPECT_THROW(platform::deleteFile(dir / "f"), platform::Failure);
+    EXPECT_NO_THROW(platform::flushFileSystem(dir.path()));
+}
+
+}  // namespace

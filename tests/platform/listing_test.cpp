@@ -1,0 +1,80 @@
+#include "platform/listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/failure.h"
+#include "tests/support/temp_dir.h"
+
+using platform::DirectoryListing;
+using platform::ListFilter;
+using test_support::TempDir;
+
+namespace {
+
+std::vector<std::string> listAll(const std::string& pattern, ListFilter filter) {
+    DirectoryListing listing(pattern, filter);
+    std::vector<std::string> names;
+    while (auto name = listing.next()) names.push_back(*name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One folder holding every kind of entry a listing must tell apart.
+class ListingFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_support::writeFile(dir / "PLAN.DWG", "a");
+        test_support::writeFile(dir / "plan.dwg", "b");
+        test_support::writeFile(dir / "PLAN.DXF", "c");
+        test_support::writeFile(dir / ".hidden.dwg", "d");
+        test_support::makeFolders(dir / "sub.dwg");
+        test_support::makeFolders(dir / ".hiddenfolder");
+        ASSERT_EQ(mkfifo((dir / "pipe.dwg").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("PLAN.DXF", (dir / "link.dwg").c_str()), 0);
+        ASSERT_EQ(symlink("missing", (dir / "dangling.dwg").c_str()), 0);
+    }
+    TempDir dir;
+};
+
+TEST_F(ListingFixture, FiltersKeepTheirKindsAndLeaveOutHiddenAndSystemEntries) {
+    const std::string folder = dir.path() + "/";
+    EXPECT_EQ(listAll(folder + "*.dwg", ListFilter::PlainFiles),
+              (std::vector<std::string>{"PLAN.DWG", "link.dwg", "plan.dwg"}));
+    EXPECT_EQ(listAll(folder, ListFilter::PlainFiles),
+              (std::vector<std::string>{"PLAN.DWG", "PLAN.DXF", "link.dwg", "plan.dwg"}));
+    EXPECT_EQ(listAll(folder + "*.dwg", ListFilter::FilesAndFolders),
+              (std::vector<std::string>{"PLAN.DWG", "link.dwg", "plan.dwg", "sub.dwg"}));
+    EXPECT_EQ(listAll(folder, ListFilter::FoldersOnly), (std::vector<std::string>{"sub.dwg"}));
+}
+
+TEST_F(ListingFixture, AListingIsNotDisturbedByAnotherStartedMeanwhile) {
+    DirectoryListing first(dir.path() + "/*.dwg", ListFilter::PlainFiles);
+    ASSERT_TRUE(first.next().has_value());
+    DirectoryListing second(dir.path() + "/", ListFilter::FoldersOnly);
+    EXPECT_EQ(second.next(), std::optional<std::string>("sub.dwg"));
+    int rest = 0;
+    while (first.next()) ++rest;
+    EXPECT_EQ(rest, 2);
+}
+
+TEST(Listing, AMissingFolderOrAFileInItsPlaceListsNothing) {
+    TempDir dir;
+    test_support::writeFile(dir / "file", "x");
+    EXPECT_TRUE(listAll(dir / "missing/", ListFilter::PlainFiles).empty());
+    EXPECT_TRUE(listAll(dir / "file/*.dwg", ListFilter::PlainFiles).empty());
+}
+
+TEST(FailureNumbers, AVanishedDeviceIsNumber68AndOthersKeepTheirOwn) {
+    EXPECT_EQ(platform::Failure::fromErrno(ENOMEDIUM, "/media/card").number(), platform::kDeviceUnavailable);
+    EXPECT_EQ(platform::Failure::fromErrno(EIO, "/media/card").number(), platform::kDeviceUnavailable);
+    const platform::Failure missing = platform::Failure::fromErrno(ENOENT, "/x");
+    EXPECT_EQ(missing.number(), ENOENT);
+    EXPECT_EQ(missing.description(), "No such file or directory");
+    EXPECT_EQ(missing.path(), "/x");
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "platform/path_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+
+using platform::PathStyle;
+
+namespace {
+
+struct MirrorCase {
+    PathStyle style;
+    const char* target;
+    const char* source;
+    const char* destination;
+};
+
+class DestinationFolder : public ::testing::TestWithParam<MirrorCase> {};
+
+TEST_P(DestinationFolder, MirrorsTheSourceBelowTheTargetRoot) {
+    const MirrorCase& c = GetParam();
+    EXPECT_EQ(platform::destinationFolder(c.style, c.target, c.source), c.destination);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothStyles, DestinationFolder,
+    ::testing::Values(MirrorCase{PathStyle::Windows, "D:\\BACKUP", "C:\\JOBS\\2001", "D:\\BACKUP\\JOBS\\2001\\"},
+                      MirrorCase{PathStyle::Windows, "D:\\BACKUP\\", "C:\\JOBS\\2001\\", "D:\\BACKUP\\JOBS\\2001\\"},
+                      MirrorCase{PathStyle::Windows, "D:\\BACKUP", "C:\\", "D:\\BACKUP\\"},
+                      MirrorCase{PathStyle::Windows, "D:\\", "C:\\", "D:\\"},
+                      MirrorCase{PathStyle::Posix, "/backup", "/jobs/2001", "/backup/jobs/2001/"},
+                      MirrorCase{PathStyle::Posix, "/backup/", "/jobs/2001/", "/backup/jobs/2001/"},
+                      MirrorCase{PathStyle::Posix, "/backup", "/", "/backup/"},
+                      // An empty target mirrors every folder onto itself; the copy refuses that.
+                      MirrorCase{PathStyle::Posix, "", "/jobs", "/jobs/"}));
+
+struct RefusedCase {
+    PathStyle style;
+    std::string source;
+};
+
+class RefusedMirror : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedMirror, IsAFailureNotAFolderOutsideTheTarget) {
+    const RefusedCase& c = GetParam();
+    try {
+        platform::destinationFolder(c.style, c.style == PathStyle::Windows ? "D:\\BACKUP" : "/backup", c.source);
+        FAIL() << "mirrored " << c.source;
+    } catch (const platform::Failure& failure) {
+        EXPECT_FALSE(failure.description().empty());
+        EXPECT_EQ(failure.path(), c.source);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStyles, RefusedMirror,
+                         ::testing::Values(RefusedCase{PathStyle::Windows, ""}, RefusedCase{PathStyle::Windows, "C:"},
+                                           RefusedCase{PathStyle::Windows, "JOBS\\2001"},
+                                           RefusedCase{PathStyle::Windows, "C:\\JOBS\\..\\..\\WINDOWS"},
+                                           RefusedCase{PathStyle::Posix, ""}, RefusedCase{PathStyle::Posix, "jobs"},
+                                           RefusedCase{PathStyle::Posix, "/jobs/../../etc"},
+                                           RefusedCase{PathStyle::Posix, "/jobs/./x"},
+                                           RefusedCase{PathStyle::Posix, std::string("/jo\0bs", 6)}));
+
+TEST(FolderChain, TestsEveryFolderButTheDriveAndTheTrailingForm) {
+    EXPECT_EQ(platform::folderChain(PathStyle::Windows, "D:\\BACKUP\\JOBS\\2001\\"),
+              (std::vector<std::string>{"D:\\BACKUP", "D:\\BACKUP\\JOBS", "D:\\BACKUP\\JOBS\\2001",
+                                        "D:\\BACKUP\\JOBS\\2001\\"}));
+    EXPECT_EQ(platform::folderChain(PathStyle::Posix, "/backup/jobs/2001/"),
+              (std::vector<std::string>{"/backup", "/backup/jobs", "/backup/jobs/2001", "/backup/jobs/2001/"}));
+    EXPECT_EQ(platform::folderChain(PathStyle::Posix, "/"), (std::vector<std::string>{"/"}));
+}
+
+TEST(PathRules, SeparatorRootAndTrailingSeparator) {
+    EXPECT_EQ(platform::rootLength(PathStyle::Windows, "c:\\x"), 3u);
+    EXPECT_EQ(platform::rootLength(PathStyle::Windows, "c:x"), 0u);
+    EXPECT_EQ(platform::rootLength(PathStyle::Posix, "/x"), 1u);
+    EXPECT_EQ(platform::rootLength(PathStyle::Posix, "x/"), 0u);
+    EXPECT_EQ(platform::withTrailingSeparator(PathStyle::Windows, "C:\\temp"), "C:\\temp\\");
+    EXPECT_EQ(platform::withTrailingSeparator(PathStyle::Posix, "/tmp/"), "/tmp/");
+    EXPECT_EQ(platform::withTrailingSeparator(PathStyle::Posix, ""), "/");
+}
+
+TEST(PathRules, CaseRulesDifferByStyle) {
+    EXPECT_EQ(platform::listedForm(PathStyle::Windows, "c:\\Jobs\\2001"), "C:\\JOBS\\2001");
+    EXPECT_EQ(platform::listedForm(PathStyle::Posix, "/home/Jobs"), "/home/Jobs");
+    EXPECT_TRUE(platform::samePath(PathStyle::Windows, "C:\\JOBS", "c:\\jobs"));
+    EXPECT_FALSE(platform::samePath(PathStyle::Posix, "/JOBS", "/jobs"));
+    EXPECT_TRUE(platform::samePath(PathStyle::Posix, "/jobs", "/jobs"));
+}
+
+TEST(PathRules, FloppyRootIsTheWholeDriveAPathOnWindowsOnly) {
+    EXPECT_TRUE(platform::isFloppyRoot(PathStyle::Windows, "A:\\"));
+    EXPECT_TRUE(platform::isFloppyRoot(PathStyle::Windows, "a:\\"));
+    EXPECT_FALSE(platform::isFloppyRoot(PathStyle::Windows, "A:\\DRAWINGS"));
+    EXPECT_FALSE(platform::isFloppyRoot(PathStyle::Posix, "A:\\"));
+}
+
+TEST(MatchesPattern, StarMatchesWithoutRegardToCase) {
+    EXPECT_TRUE(platform::matchesPattern("*.dwg", "PLAN.DWG"));
+    EXPECT_TRUE(platform::matchesPattern("*.dwg", "plan.dwg"));
+    EXPECT_TRUE(platform::matchesPattern("*.dwg", ".dwg"));
+    EXPECT_TRUE(platform::matchesPattern("*.dwg", "a.dwg.dwg"));
+    EXPECT_FALSE(platform::matchesPattern("*.dwg", "PLAN.DXF"));
+    EXPECT_FALSE(platform::matchesPattern("*.dwg", "plan.dwgx"));
+    EXPECT_TRUE(platform::matchesPattern("*", "anything"));
+    EXPECT_TRUE(platform::matchesPattern("velmora1.dat", "VELMORA1.DAT"));
+}
+
+}  // namespace

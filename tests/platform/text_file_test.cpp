@@ -1,0 +1,76 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
+
+using test_support::TempDir;
+
+namespace {
+
+struct SplitCase {
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+class SplitLines : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitLines, TakesCrLfLfAndLoneCrAsLineEnds) {
+    EXPECT_EQ(platform::splitLines(GetParam().text), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, SplitLines,
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"a\r\n", {"a"}}, SplitCase{"a\r\nb", {"a", "b"}},
+                      SplitCase{"a\r\n\r\n", {"a", ""}}, SplitCase{"a\nb\n", {"a", "b"}},
+                      SplitCase{"a\rb\r", {"a", "b"}}, SplitCase{"a\n\r\nb", {"a", "", "b"}},
+                      SplitCase{"\r\n", {""}}, SplitCase{std::string("a\0b\n", 4), {std::string("a\0b", 3)}}));
+
+TEST(TextFile, WritesCrLfLinesWholeAndAppendsLines) {
+    TempDir dir;
+    platform::writeLinesAtomically(dir / "list", {"/a", "/b"});
+    EXPECT_EQ(test_support::readFile(dir / "list"), "/a\r\n/b\r\n");
+    EXPECT_EQ(platform::readLines(dir / "list"), (std::vector<std::string>{"/a", "/b"}));
+    platform::appendLine(dir / "log", "one");
+    platform::appendLine(dir / "log", "two");
+    EXPECT_EQ(test_support::readFile(dir / "log"), "one\r\ntwo\r\n");
+}
+
+TEST(TextFile, AFailedRewriteKeepsTheOldFileWhole) {
+    TempDir dir;
+    platform::writeLinesAtomically(dir / "list", {"/old"});
+    const int code = test_support::runInChild([&] {
+        test_support::limitFileSize(8);
+        try {
+            platform::writeLinesAtomically(dir / "list", {"/a much longer new entry"});
+        } catch (const platform::Failure&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(test_support::readFile(dir / "list"), "/old\r\n");
+    EXPECT_FALSE(test_support::readFile(dir / "list").empty());
+}
+
+TEST(TextFile, FailuresNameThePath) {
+    TempDir dir;
+    test_support::makeFolders(dir / "folder");
+    EXPECT_THROW(platform::readLines(dir / "missing"), platform::Failure);
+    EXPECT_THROW(platform::readLines(dir / "folder"), platform::Failure);
+    EXPECT_THROW(platform::appendLine(dir / "folder", "x"), platform::Failure);
+    try {
+        platform::writeLinesAtomically(dir / "folder", {"x"});
+        FAIL();
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.path(), dir / "folder");
+    }
+    EXPECT_FALSE(platform::plainFileExists(dir / "folder"));
+    EXPECT_FALSE(platform::plainFileExists(dir / "missing"));
+    platform::createEmptyFile(dir / "empty");
+    EXPECT_TRUE(platform::plainFileExists(dir / "empty"));
+}
+
+}  // namespace

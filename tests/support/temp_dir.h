@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace test_support {
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + relative
+    std::string operator/(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+// Writes `content` to `path`, creating its missing parent folders.
+void writeFile(const std::string& path, const std::string& content);
+// The whole content of a file; fails the test when it cannot be read.
+std::string readFile(const std::string& path);
+void makeFolders(const std::string& path);
+// Sets a file's modification time to `seconds` since the epoch.
+void setModificationTime(const std::string& path, long seconds);
+long modificationTime(const std::string& path);
+
+}  // namespace test_support
