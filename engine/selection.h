@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/path_rules.h"
 
 namespace engine {
@@ -47,5 +48,8 @@ void saveSourceFolders(const std::string& programFolder, const std::vector<std::
 
 // Whether `entry` holds a CR or LF, which no line of a selection file can.
 bool holdsLineBreak(const std::string& entry);
+
+// The failure that refuses such an entry.
+platform::Failure lineBreakFailure(const std::string& entry);
 
 }  // namespace engine

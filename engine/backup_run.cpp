@@ -1,0 +1,160 @@
+#include "engine/backup_run.h"
+
+#include <cerrno>
+
+#include "engine/backup_log.h"
+#include "platform/file_ops.h"
+#include "platform/host.h"
+#include "platform/listing.h"
+
+namespace engine {
+
+namespace {
+
+// One backup run: the counts, and whether a failure of the run itself has
+// already been shown, live as long as the run.
+class Run {
+public:
+    Run(const Selection& selection, const std::string& programFolder, RunObserver& observer)
+        : selection_(selection), programFolder_(programFolder), observer_(observer) {}
+
+    RunCounts execute() {
+        saveSelection();
+        for (const std::string& entry : selection_.sourceFolders) backUpFolder(entry);
+        if (counts_.backedUp > 0) flushTarget();
+        return counts_;
+    }
+
+private:
+    // The user is told of the first failure only: one message per run is
+    // enough to say the selection or the log is in trouble, and the run goes
+    // on so that the files still get copied.
+    void reportRunFailure(const platform::Failure& failure) {
+        if (runFailureReported_) return;
+        runFailureReported_ = true;
+        observer_.reportRunFailure(failure);
+    }
+
+    // Both files are written whole before the first folder, so a run that is
+    // killed midway leaves the selection the user started it with.
+    void saveSelection() {
+        try {
+            saveTargetFolder(programFolder_, selection_.targetFolder);
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+        }
+        std::vector<std::string> savable;
+        savable.reserve(selection_.sourceFolders.size());
+        for (const std::string& entry : selection_.sourceFolders) {
+            if (!holdsLineBreak(entry)) savable.push_back(entry);
+        }
+        try {
+            saveSourceFolders(programFolder_, savable);
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+        }
+    }
+
+    // A log line that cannot be written does not undo the copy it records,
+    // so the counts stay as they are; the user hears of it as a run failure.
+    void log(const std::string& line) {
+        try {
+            appendToLog(programFolder_, line);
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+        }
+    }
+
+    void backUpFolder(const std::string& entry) {
+        const std::string sourcePrefix = platform::withTrailingSeparator(style_, entry);
+        try {
+            if (holdsLineBreak(entry)) {
+                throw lineBreakFailure(entry);
+            }
+            const std::string destination = platform::destinationFolder(style_, selection_.targetFolder, entry);
+            CreateFolderChain(style_, destination);
+            platform::removeCopyTemporary(destination);
+            platform::DirectoryListing listing(selection_.allFileTypes ? sourcePrefix : sourcePrefix + "*.dwg",
+                                               platform::ListFilter::PlainFiles);
+            // Reused for every file of the folder: only the name part changes.
+            std::string sourcePath = sourcePrefix;
+            std::string targetPath = destination;
+            while (std::optional<std::string> name = listing.next()) {
+                sourcePath.resize(sourcePrefix.size());
+                sourcePath += *name;
+                targetPath.resize(destination.size());
+                targetPath += *name;
+                backUpFile(sourcePath, targetPath, destination);
+            }
+        } catch (const platform::Failure& failure) {
+            // The folder cannot be gone through (or no further): one line for
+            // it, counted as a file not backed up so the summary never shows
+            // a clean run.
+            ++counts_.processed;
+            ++counts_.notBackedUp;
+            log(failureLine(platform::timeStamp(), sourcePrefix, failure.description()));
+        }
+    }
+
+    void backUpFile(const std::string& sourcePath, const std::string& targetPath, const std::string& destination) {
+        observer_.showProgress(progressText(sourcePath, destination));
+        ++counts_.processed;
+        try {
+            platform::copyFile(sourcePath, targetPath);
+        } catch (const platform::Failure& failure) {
+            ++counts_.notBackedUp;
+            log(failureLine(platform::timeStamp(), sourcePath, failure.description()));
+            return;
+        }
+        ++counts_.backedUp;
+        log(successLine(platform::timeStamp(), sourcePath));
+    }
+
+    // Once for the whole target, so every file the log calls backed up is on
+    // the device before the summary says so.
+    void flushTarget() {
+        try {
+            platform::flushFileSystem(platform::withTrailingSeparator(style_, selection_.targetFolder));
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+        }
+    }
+
+    const Selection& selection_;
+    const std::string& programFolder_;
+    RunObserver& observer_;
+    const platform::PathStyle style_ = platform::hostStyle();
+    RunCounts counts_;
+    bool runFailureReported_ = false;
+};
+
+}  // namespace
+
+std::string progressText(const std::string& sourcePath, const std::string& destinationFolder) {
+    std::string text;
+    text.reserve(sourcePath.size() + destinationFolder.size() + 20);
+    text += "Backing Up :  ";
+    text += sourcePath;
+    text += "  to  ";
+    text += destinationFolder;
+    return text;
+}
+
+void CreateFolderChain(platform::PathStyle style, const std::string& path) {
+    for (const std::string& folder : platform::folderChain(style, path)) {
+        if (platform::pathExists(folder)) continue;
+        try {
+            platform::createFolder(folder);
+        } catch (const platform::Failure& failure) {
+            // Something else made it between the test and the creation; it
+            // is there now, which is all the chain needs.
+            if (failure.number() != EEXIST) throw;
+        }
+    }
+}
+
+RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer) {
+    return Run(selection, programFolder, observer).execute();
+}
+
+}  // namespace engine

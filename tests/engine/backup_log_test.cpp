@@ -1,0 +1,51 @@
+#include "engine/backup_log.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using test_support::TempDir;
+
+TEST(BackupLog, LinesHaveTheirFixedForm) {
+    EXPECT_EQ(engine::successLine("10-08-2001 14.05", "/jobs/2001/PLAN.DWG"),
+              "10-08-2001 14.05 - /jobs/2001/PLAN.DWG - Backup Successfull");
+    EXPECT_EQ(engine::failureLine("10-08-2001 14.05", "/jobs/2001/PLAN.DWG", "Permission denied"),
+              "10-08-2001 14.05 - /jobs/2001/PLAN.DWG - Permission denied");
+}
+
+TEST(BackupLog, AppendsLinesWithCarriageReturnLineFeed) {
+    TempDir program;
+    EXPECT_EQ(engine::logPath(program.path()), program / "VelMora.log");
+
+    engine::appendToLog(program.path(), "first");
+    engine::appendToLog(program.path(), "second");
+
+    EXPECT_EQ(test_support::readFile(program / "VelMora.log"), "first\r\nsecond\r\n");
+}
+
+TEST(BackupLog, LogThatCannotBeWrittenIsAFailure) {
+    TempDir program;
+    test_support::makeFolders(program / "VelMora.log");
+    EXPECT_THROW(engine::appendToLog(program.path(), "line"), platform::Failure);
+}
+
+class RecordingStarter : public platform::ProgramStarter {
+public:
+    void start(const std::vector<std::string>& arguments) override { started.push_back(arguments); }
+    std::vector<std::vector<std::string>> started;
+};
+
+TEST(BackupLog, ViewLogStartsTheEditorWithTheLogPath) {
+    TempDir program;
+    RecordingStarter starter;
+
+    engine::viewLog(program.path(), starter);
+
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0], (std::vector<std::string>{"xdg-open", program / "VelMora.log"}));
+}
+
+}  // namespace

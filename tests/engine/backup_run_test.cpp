@@ -1,0 +1,332 @@
+#include "engine/backup_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <tuple>
+
+#include "engine/backup_log.h"
+#include "platform/file_ops.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::RunCounts;
+using test_support::makeFolders;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeFile;
+
+using Counts = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+Counts counts(const RunCounts& c) { return {c.processed, c.backedUp, c.notBackedUp}; }
+
+class RecordingObserver : public engine::RunObserver {
+public:
+    void showProgress(const std::string& text) override { progress.push_back(text); }
+    void reportRunFailure(const platform::Failure& failure) override { failures.push_back(failure); }
+    std::vector<std::string> progress;
+    std::vector<platform::Failure> failures;
+};
+
+// The names directly in `folder`, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class BackupRun : public testing::Test {
+protected:
+    RunCounts run(std::vector<std::string> folders, bool allFileTypes = false) {
+        return engine::runBackup({target, std::move(folders), allFileTypes}, program.path(), observer);
+    }
+
+    // The folder that mirrors an absolute source folder under the target.
+    std::string mirror(const std::string& source) const { return target + source + "/"; }
+
+    // A source folder under the work folder holding a drawing of each name.
+    std::string sourceWith(const std::string& relative, std::initializer_list<const char*> drawings) const {
+        const std::string folder = work / relative;
+        makeFolders(folder);
+        for (const char* name : drawings) writeFile(folder + "/" + name, std::string("drawing ") + name);
+        return folder;
+    }
+
+    // The log's lines, each checked for its CR LF and its time stamp and
+    // given without the stamp, sorted (a listing's order is the file
+    // system's).
+    std::vector<std::string> logEntries() const {
+        static const std::regex stamp(R"(^\d\d-\d\d-\d{4} \d\d\.\d\d - )");
+        const std::string log = program / engine::kLogFile;
+        std::vector<std::string> entries;
+        if (!fs::exists(log)) return entries;
+        const std::string content = readFile(log);
+        std::size_t start = 0;
+        for (std::size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            const std::string line = content.substr(start, end - start);
+            std::smatch match;
+            EXPECT_TRUE(std::regex_search(line, match, stamp)) << line;
+            entries.push_back(match.suffix());
+        }
+        EXPECT_EQ(start, content.size()) << "the last log line lacks its CR LF";
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    TempDir program;
+    TempDir work;
+    const std::string target = work / "target";
+    RecordingObserver observer;
+};
+
+struct SwitchCase {
+    const char* name;
+    bool allFileTypes;
+    std::vector<std::string> copied;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupRunSwitch : public BackupRun, public testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(BackupRunSwitch, CopiesThePlainFilesThatMatchWithTheirTimes) {
+    const SwitchCase& c = GetParam();
+    const std::string source = sourceWith("jobs/2001", {"PLAN.DWG", "plan.dwg", "PLAN.DXF", ".hidden.dwg", "sub/INNER.DWG"});
+    ASSERT_EQ(mkfifo((source + "/pipe.dwg").c_str(), 0644), 0);
+    long time = 1000000000;
+    for (const char* name : {"PLAN.DWG", "plan.dwg", "PLAN.DXF"}) test_support::setModificationTime(source + "/" + name, time += 3600);
+
+    const RunCounts result = run({source}, c.allFileTypes);
+
+    const std::int64_t n = static_cast<std::int64_t>(c.copied.size());
+    EXPECT_EQ(counts(result), Counts(n, n, 0));
+    ASSERT_EQ(namesIn(mirror(source)), c.copied);  // no hidden file, no FIFO, no subfolder
+    std::vector<std::string> expectedLog;
+    for (const std::string& name : c.copied) {
+        EXPECT_EQ(readFile(mirror(source) + name), "drawing " + name);
+        EXPECT_EQ(test_support::modificationTime(mirror(source) + name), test_support::modificationTime(source + "/" + name));
+        expectedLog.push_back(source + "/" + name + " - Backup Successfull");
+    }
+    std::sort(expectedLog.begin(), expectedLog.end());
+    EXPECT_EQ(logEntries(), expectedLog);
+    EXPECT_EQ(observer.progress.size(), c.copied.size());
+    EXPECT_NE(std::find(observer.progress.begin(), observer.progress.end(),
+                        "Backing Up :  " + source + "/PLAN.DWG  to  " + mirror(source)),
+              observer.progress.end());
+    EXPECT_TRUE(observer.failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, BackupRunSwitch,
+                         testing::Values(SwitchCase{"DrawingsOnly", false, {"PLAN.DWG", "plan.dwg"}},
+                                         SwitchCase{"AllFileTypes", true, {"PLAN.DWG", "PLAN.DXF", "plan.dwg"}}),
+                         [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
+    const std::string source = sourceWith("jobs", {"PLAN.DWG", "B.DWG"});
+    writeFile(mirror(source) + "PLAN.DWG", "earlier plan");
+    ASSERT_EQ(chmod((mirror(source) + "PLAN.DWG").c_str(), 0444), 0);
+    writeFile(mirror(source) + "B.DWG", "earlier b");
+
+    EXPECT_EQ(counts(run({source})), Counts(2, 1, 1));
+
+    EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "earlier plan");
+    EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/B.DWG - Backup Successfull",
+                                                      source + "/PLAN.DWG - Permission denied"}));
+}
+
+TEST_F(BackupRun, CopyStoppedByAWriteLimitLeavesTheEarlierCopyAndNoTemporary) {
+    const std::string source = sourceWith("jobs", {"SMALL.DWG"});
+    writeFile(source + "/BIG.DWG", std::string(256 * 1024, 'x'));
+    writeFile(mirror(source) + "BIG.DWG", "earlier big");
+
+    // The limit is set in a child so that this test process keeps writing
+    // freely; the child reports its counts through its exit code.
+    const auto encode = [](std::int64_t processed, std::int64_t backedUp, std::int64_t notBackedUp) {
+        return static_cast<int>(processed * 25 + backedUp * 5 + notBackedUp);
+    };
+    const int code = test_support::runInChild([&] {
+        test_support::limitFileSize(64 * 1024);
+        const RunCounts result = run({source});
+        return encode(result.processed, result.backedUp, result.notBackedUp);
+    });
+
+    EXPECT_EQ(code, encode(2, 1, 1));
+    EXPECT_EQ(readFile(mirror(source) + "BIG.DWG"), "earlier big");
+    EXPECT_EQ(namesIn(mirror(source)), (std::vector<std::string>{"BIG.DWG", "SMALL.DWG"}));
+    EXPECT_FALSE(fs::exists(mirror(source) + platform::copyTemporaryName()));
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/BIG.DWG - File too large",
+                                                      source + "/SMALL.DWG - Backup Successfull"}));
+}
+
+TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBackedUp) {
+    const std::string blocked = sourceWith("blocked/A", {"X.DWG"});
+    const std::string open = sourceWith("open/B", {"Y.DWG"});
+    writeFile(target + work.path() + "/blocked", "a plain file where a mirror folder must go");
+
+    EXPECT_EQ(counts(run({blocked, open})), Counts(2, 1, 1));
+
+    EXPECT_EQ(readFile(mirror(open) + "Y.DWG"), "drawing Y.DWG");
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{blocked + "/ - Not a directory",
+                                                      open + "/Y.DWG - Backup Successfull"}));
+}
+
+TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
+    writeFile(program / engine::kTargetFolderFile, "/earlier\r\n");
+    writeFile(program / engine::kFolderListFile, "/earlier/a\r\n/earlier/b\r\n");
+
+    EXPECT_EQ(counts(run({})), Counts(0, 0, 0));
+
+    EXPECT_EQ(readFile(program / engine::kTargetFolderFile), target + "\r\n");
+    EXPECT_EQ(readFile(program / engine::kFolderListFile), "");
+    EXPECT_FALSE(fs::exists(program / engine::kLogFile));
+    EXPECT_TRUE(observer.progress.empty());
+    EXPECT_TRUE(observer.failures.empty());
+}
+
+TEST_F(BackupRun, MissingSourceFolderStillGetsItsMirrorAndNoLogLine) {
+    const std::string missing = work / "gone/A";
+
+    EXPECT_EQ(counts(run({missing})), Counts(0, 0, 0));
+
+    EXPECT_TRUE(fs::is_directory(mirror(missing)));
+    EXPECT_FALSE(fs::exists(program / engine::kLogFile));
+}
+
+TEST_F(BackupRun, TemporaryLeftByAKilledCopyIsRemoved) {
+    const std::string source = sourceWith("jobs", {});
+    const std::string leftover = mirror(source) + platform::copyTemporaryName();
+    writeFile(leftover, "part of a copy that was killed");
+
+    EXPECT_EQ(counts(run({source})), Counts(0, 0, 0));
+
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
+TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
+
+    EXPECT_EQ(counts(run({source, source})), Counts(2, 2, 0));
+
+    const std::string success = source + "/PLAN.DWG - Backup Successfull";
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{success, success}));
+    EXPECT_EQ(readFile(program / engine::kFolderListFile), source + "\r\n" + source + "\r\n");
+}
+
+// The current folder for the life of the object.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& folder) : earlier_(fs::current_path()) { fs::current_path(folder); }
+    ~CurrentFolder() { fs::current_path(earlier_); }
+
+private:
+    fs::path earlier_;
+};
+
+struct EntryCase {
+    const char* name;
+    std::string entry;
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupRunEntry : public BackupRun, public testing::WithParamInterface<EntryCase> {};
+
+TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentFolder) {
+    const std::string& entry = GetParam().entry;
+    const std::string current = sourceWith("current", {"CURRENT.DWG", "relative/path/RELATIVE.DWG", "x/X.DWG"});
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
+
+    RunCounts result;
+    {
+        CurrentFolder inCurrent(current);
+        result = run({entry, source});
+    }
+
+    EXPECT_EQ(counts(result), Counts(2, 1, 1));
+    const std::vector<std::string> entries = logEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string failurePrefix = platform::withTrailingSeparator(platform::PathStyle::Posix, entry) + " - ";
+    const auto failureLine = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
+        return e.rfind(failurePrefix, 0) == 0 && e.size() > failurePrefix.size();
+    });
+    EXPECT_NE(failureLine, entries.end()) << "no folder failure line for the entry";
+    EXPECT_NE(std::find(entries.begin(), entries.end(), source + "/PLAN.DWG - Backup Successfull"), entries.end());
+    std::vector<std::string> copied;
+    for (const auto& e : fs::recursive_directory_iterator(target)) {
+        if (e.is_regular_file()) copied.push_back(e.path().string());
+    }
+    EXPECT_EQ(copied, std::vector<std::string>{mirror(source) + "PLAN.DWG"});
+    const std::string savedEntry = engine::holdsLineBreak(entry) ? "" : entry + "\r\n";
+    EXPECT_EQ(readFile(program / engine::kFolderListFile), savedEntry + source + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, BackupRunEntry,
+                         testing::Values(EntryCase{"Blank", ""}, EntryCase{"Relative", "relative/path"},
+                                         EntryCase{"DotDotPart", "/x/../x"}, EntryCase{"LineBreak", "/x\nsecond"}),
+                         [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+
+struct RunFailureCase {
+    const char* name;
+    std::function<std::string(const TempDir& program)> programFolder;  // prepares it and returns it
+};
+
+void PrintTo(const RunFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupRunFailure : public BackupRun, public testing::WithParamInterface<RunFailureCase> {};
+
+TEST_P(BackupRunFailure, ReportedOnceAndTheRunGoesOnWithHonestCounts) {
+    const std::string source = sourceWith("jobs", {"A.DWG", "B.DWG"});
+
+    const RunCounts result = engine::runBackup({target, {source}, false}, GetParam().programFolder(program), observer);
+
+    EXPECT_EQ(counts(result), Counts(2, 2, 0));
+    EXPECT_EQ(observer.failures.size(), 1u);
+    EXPECT_EQ(namesIn(mirror(source)), (std::vector<std::string>{"A.DWG", "B.DWG"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BackupRunFailure,
+    testing::Values(RunFailureCase{"LogIsAFolder",
+                                   [](const TempDir& program) {
+                                       makeFolders(program / engine::kLogFile);
+                                       return program.path();
+                                   }},
+                    // Neither the selection files nor the log can be written.
+                    RunFailureCase{"ProgramFolderMissing",
+                                   [](const TempDir& program) { return program / "missing"; }}),
+    [](const testing::TestParamInfo<RunFailureCase>& info) { return std::string(info.param.name); });
+
+TEST(CreateFolderChain, CreatesOnlyWhatIsMissing) {
+    TempDir work;
+    makeFolders(work / ".hidden");
+    writeFile(work / "plain", "a plain file bearing a folder's name");
+
+    engine::CreateFolderChain(platform::PathStyle::Posix, work / ".hidden/a/b/");
+    engine::CreateFolderChain(platform::PathStyle::Posix, work / "plain");
+
+    EXPECT_TRUE(fs::is_directory(work / ".hidden/a/b"));
+    EXPECT_TRUE(fs::is_regular_file(work / "plain"));
+}
+
+TEST(CreateFolderChain, FolderThatCannotBeCreatedIsAFailure) {
+    TempDir work;
+    writeFile(work / "plain", "a plain file where a folder must go");
+
+    try {
+        engine::CreateFolderChain(platform::PathStyle::Posix, work / "plain/sub/");
+        ADD_FAILURE() << "created a folder under a plain file";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.number(), ENOTDIR);
+    }
+}
+
+}  // namespace
