@@ -87,4 +87,14 @@ std::optional<std::string> DirectoryListing::next() {
     }
 }
 
+std::vector<std::string> subfoldersOf(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) throw Failure::fromErrno(errno, folder);
+    if (!S_ISDIR(st.st_mode)) throw Failure::fromErrno(ENOTDIR, folder);
+    DirectoryListing listing(withTrailingSeparator(hostStyle(), folder), ListFilter::FoldersOnly);
+    std::vector<std::string> names;
+    while (auto name = listing.next()) names.push_back(*name);
+    return names;
+}
+
 }  // namespace platform

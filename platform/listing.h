@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -40,5 +41,11 @@ private:
     ListFilter filter_;
     DIR* dir_ = nullptr;
 };
+
+// The names of the subfolders of `folder`, hidden ones left out, in the file
+// system's order. Unlike a listing, a missing folder or a path that is not a
+// folder is a failure here: a folder list cannot open what is not there.
+// Throws Failure; a vanished medium or device gives kDeviceUnavailable.
+std::vector<std::string> subfoldersOf(const std::string& folder);
 
 }  // namespace platform

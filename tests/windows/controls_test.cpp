@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <set>
+
+#include "platform/listing.h"
+#include "tests/support/temp_dir.h"
+#include "tests/windows/window_fixture.h"
+#include "windows/controls/drive_catalog.h"
+#include "windows/controls/folder_list.h"
+#include "windows/controls/sorted_list_box.h"
+#include "windows/program_icon.h"
+
+namespace {
+
+using platform::PathStyle;
+using test_support::makeFolders;
+
+std::vector<std::string> shownPaths(const windows::FolderList& list) {
+    std::vector<std::string> paths;
+    for (int row = 0; row < list.count(); ++row) paths.push_back(list.item(row)->data(Qt::UserRole).toByteArray().toStdString());
+    return paths;
+}
+
+class FolderListTest : public ::testing::Test {
+protected:
+    FolderListTest() : list(platform::subfoldersOf, PathStyle::Posix, nullptr) {
+        for (const char* name : {"2001", "Beta", "alpha", ".hidden"}) makeFolders(jobs + "/" + name);
+        test_support::writeFile(jobs + "/plan.dwg", "");
+        list.resize(200, 600);
+        list.setPath(jobs);
+    }
+    test_support::TempDir disk;
+    std::string jobs = disk / "jobs";
+    windows::FolderList list;
+};
+
+TEST_F(FolderListTest, ShowsTheChainFromTheRootThenTheSubfoldersWithoutHiddenOnes) {
+    const std::vector<std::string> paths = shownPaths(list);
+    ASSERT_GE(paths.size(), 5u);
+    EXPECT_EQ(paths.front(), "/");
+    EXPECT_EQ(std::vector<std::string>(paths.end() - 4, paths.end()),
+              (std::vector<std::string>{jobs, jobs + "/2001", jobs + "/alpha", jobs + "/Beta"}));
+    EXPECT_EQ(list.currentRow(), static_cast<int>(paths.size()) - 4) << "the open folder is highlighted";
+}
+
+TEST_F(FolderListTest, AFolderThatCannotBeListedKeepsThePreviousPath) {
+    QSignalSpy changes(&list, &windows::FolderList::changed);
+    const std::vector<std::string> before = shownPaths(list);
+    for (const std::string& bad : {disk / "missing", jobs + "/plan.dwg"}) {
+        EXPECT_THROW(list.setPath(bad), platform::Failure) << bad;
+        EXPECT_EQ(list.path(), jobs);
+        EXPECT_EQ(shownPaths(list), before);
+    }
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(FolderListTest, AClickOnlyHighlightsADoubleClickOpens) {
+    QSignalSpy changes(&list, &windows::FolderList::changed);
+    list.show();
+    windows_test::highlightFolder(&list, jobs + "/alpha");
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.path(), jobs);
+    EXPECT_EQ(changes.count(), 0);
+
+    windows_test::openFolder(&list, jobs + "/alpha");
+    EXPECT_EQ(list.path(), jobs + "/alpha");
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(FolderListTest, AFolderThatVanishedBeforeItsDoubleClickIsReportedNotOpened) {
+    QSignalSpy failures(&list, &windows::FolderList::openFailed);
+    list.show();
+    std::filesystem::remove(jobs + "/Beta");
+    windows_test::openFolder(&list, jobs + "/Beta");
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(list.path(), jobs);
+}
+
+TEST(SortedListBox, SortsWithoutRegardToCaseKeepingEqualEntriesInTheirOrder) {
+    windows::SortedListBox box(nullptr);
+    for (const char* entry : {"/jobs/b", "/JOBS/A", "/jobs/a", "/Jobs/C"}) box.addEntry(entry);
+    EXPECT_EQ(box.entries(), (std::vector<std::string>{"/JOBS/A", "/jobs/a", "/jobs/b", "/Jobs/C"}));
+}
+
+TEST(DriveCatalog, ADriveOpensAtTheStartFolderOnlyWhenItHoldsIt) {
+    struct Case {
+        PathStyle style;
+        std::vector<std::string> roots;
+        std::string start;
+        std::vector<std::string> opensAt;
+    };
+    const Case cases[] = {
+        {PathStyle::Posix, {"/", "/media/card"}, "/home/ann", {"/home/ann", "/media/card"}},
+        {PathStyle::Posix, {"/", "/media/card"}, "/media/card/jobs", {"/", "/media/card/jobs"}},
+        {PathStyle::Posix, {"/", "/media/card"}, "/media/cardx", {"/media/cardx", "/media/card"}},
+        {PathStyle::Windows, {"A:\\", "C:\\"}, "c:\\jobs", {"A:\\", "c:\\jobs"}},
+    };
+    for (const Case& c : cases) {
+        const windows::DriveCatalog catalog{c.roots, c.start};
+        for (std::size_t drive = 0; drive < c.roots.size(); ++drive) {
+            EXPECT_EQ(catalog.currentFolderOf(c.style, drive), c.opensAt[drive]) << c.start << " drive " << drive;
+        }
+    }
+}
+
+TEST(ProgramIcon, IsTheFlagInBothSizesInTheClassicSixteenColours) {
+    const std::set<QRgb> classic = {
+        qRgb(0, 0, 0),     qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),   qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),   qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+    for (int size : {32, 16}) {
+        const QImage image = windows::programIconImage(size);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        std::set<QRgb> used;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) == 0) continue;
+                ASSERT_EQ(qAlpha(pixel), 255) << size << " at " << x << "," << y;
+                ASSERT_TRUE(classic.count(pixel | 0xff000000u)) << size << " at " << x << "," << y;
+                used.insert(pixel);
+            }
+        }
+        EXPECT_EQ(used, (std::set<QRgb>{qRgb(0, 0, 128), qRgb(255, 0, 0), qRgb(255, 255, 255)})) << size;
+        EXPECT_EQ(QColor(image.pixel(size / 2, size / 2)), QColor(255, 0, 0)) << "the red cross at the centre";
+    }
+}
+
+}  // namespace

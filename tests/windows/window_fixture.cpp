@@ -1,0 +1,100 @@
+#include "tests/windows/window_fixture.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+
+#include "engine/selection.h"
+#include "platform/text_file.h"
+
+namespace windows_test {
+
+namespace {
+const char* const kWindowNames[] = {"Form1", "Form2", "Form3"};
+}
+
+void RecordedMessages::show(const std::string& text, windows::MessageIcon icon, const std::string& title) {
+    shown.push_back({text, icon, title, visibleWindows()});
+}
+
+void RecordedStarts::start(const std::vector<std::string>& arguments) {
+    if (failure) throw *failure;
+    started.push_back(arguments);
+}
+
+std::vector<std::string> visibleWindows() {
+    std::vector<std::string> names;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const std::string name = window->objectName().toStdString();
+        if (window->isVisible() && std::find(std::begin(kWindowNames), std::end(kWindowNames), name) !=
+                                       std::end(kWindowNames)) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QWidget* findWindow(const char* name) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == name) return window;
+    }
+    ADD_FAILURE() << "no window " << name;
+    return nullptr;
+}
+
+void pressKey(const char* window, Qt::Key key) {
+    QWidget* shown = findWindow(window);
+    QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown, key);
+}
+
+void click(const char* window, const char* button) {
+    QTest::mouseClick(control<QPushButton>(window, button), Qt::LeftButton);
+}
+
+namespace {
+
+QListWidgetItem* folderItem(windows::FolderList* list, const std::string& path) {
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->data(Qt::UserRole).toByteArray().toStdString() == path) {
+            list->scrollToItem(list->item(row));
+            return list->item(row);
+        }
+    }
+    ADD_FAILURE() << "folder list does not show " << path;
+    return nullptr;
+}
+
+}  // namespace
+
+void highlightFolder(windows::FolderList* list, const std::string& path) {
+    if (QListWidgetItem* item = folderItem(list, path)) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    }
+}
+
+void openFolder(windows::FolderList* list, const std::string& path) {
+    if (QListWidgetItem* item = folderItem(list, path)) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    }
+}
+
+WindowTest::WindowTest() : drives{{"/"}, disk.path()} {}
+
+windows::WindowServices WindowTest::services() {
+    return {style, programFolder.path(), drives, subfolders, starter, messages, end};
+}
+
+windows::Form1& WindowTest::startProgram() {
+    program = std::make_unique<windows::Form1>(services());
+    program->show();
+    return *program;
+}
+
+void WindowTest::writeSelection(const std::string& target, const std::vector<std::string>& sources) {
+    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kTargetFolderFile), {target});
+    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kFolderListFile), sources);
+}
+
+}  // namespace windows_test

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QListWidgetItem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/listing.h"
+#include "tests/support/temp_dir.h"
+#include "windows/controls/folder_list.h"
+#include "windows/form1.h"
+#include "windows/window_services.h"
+
+namespace windows_test {
+
+struct Message {
+    std::string text;
+    windows::MessageIcon icon;
+    std::string title;
+    std::vector<std::string> visibleWindows;  // the program's windows shown meanwhile
+};
+
+// Records each message box instead of showing it, with the windows visible at
+// that moment.
+class RecordedMessages : public windows::MessageBoxes {
+public:
+    void show(const std::string& text, windows::MessageIcon icon, const std::string& title) override;
+    std::vector<Message> shown;
+};
+
+class RecordedEnd : public windows::ProgramEnd {
+public:
+    void end() override { ++ends; }
+    int ends = 0;
+};
+
+// Records each program start; throws `failure` instead when one is set.
+class RecordedStarts : public platform::ProgramStarter {
+public:
+    void start(const std::vector<std::string>& arguments) override;
+    std::vector<std::vector<std::string>> started;
+    std::optional<platform::Failure> failure;
+};
+
+// The names of the program's windows that are visible now, in name order.
+std::vector<std::string> visibleWindows();
+
+QWidget* findWindow(const char* name);
+
+template <class Control>
+Control* control(const char* window, const char* name) {
+    Control* found = findWindow(window)->findChild<Control*>(name);
+    EXPECT_NE(found, nullptr) << window << "." << name;
+    return found;
+}
+
+// Presses a key where the window's focus is, as the user's keyboard would.
+void pressKey(const char* window, Qt::Key key);
+
+void click(const char* window, const char* button);
+
+// A single click or a double click on the folder with `path` in a folder list.
+void highlightFolder(windows::FolderList* list, const std::string& path);
+void openFolder(windows::FolderList* list, const std::string& path);
+
+// A program folder and a folder tree to browse (`disk`, the start folder),
+// with every service of the windows recorded.
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest();
+
+    windows::WindowServices services();
+    // Creates the main window as the program's start does, and shows it.
+    windows::Form1& startProgram();
+    void writeSelection(const std::string& target, const std::vector<std::string>& sources);
+
+    test_support::TempDir programFolder;
+    test_support::TempDir disk;
+    RecordedMessages messages;
+    RecordedEnd end;
+    RecordedStarts starter;
+    platform::PathStyle style = platform::PathStyle::Posix;
+    windows::DriveCatalog drives;
+    windows::SubfolderLister subfolders = platform::subfoldersOf;
+    std::unique_ptr<windows::Form1> program;
+};
+
+}  // namespace windows_test

@@ -1,0 +1,16 @@
+#include "windows/controls/drive_list.h"
+
+namespace windows {
+
+DriveList::DriveList(DriveCatalog catalog, platform::PathStyle style, QWidget* parent)
+    : QComboBox(parent), catalog_(std::move(catalog)), style_(style) {
+    for (const std::string& root : catalog_.roots) addItem(QString::fromStdString(root));
+    setCurrentIndex(static_cast<int>(catalog_.driveHolding(style_, catalog_.startFolder)));
+    connect(this, &QComboBox::currentIndexChanged, this, &DriveList::changed);
+}
+
+std::string DriveList::chosenDriveFolder() const {
+    return catalog_.currentFolderOf(style_, static_cast<std::size_t>(currentIndex()));
+}
+
+}  // namespace windows

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QComboBox>
+#include <string>
+
+#include "windows/controls/drive_catalog.h"
+
+namespace windows {
+
+// The drive list: the catalog's drives, starting at the drive that holds the
+// start folder. changed() is raised when the user chooses another drive.
+class DriveList : public QComboBox {
+    Q_OBJECT
+public:
+    DriveList(DriveCatalog catalog, platform::PathStyle style, QWidget* parent);
+
+    // The folder the chosen drive opens at (DriveCatalog::currentFolderOf).
+    std::string chosenDriveFolder() const;
+
+signals:
+    void changed();
+
+private:
+    DriveCatalog catalog_;
+    platform::PathStyle style_;
+};
+
+}  // namespace windows

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QListWidget>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/path_rules.h"
+#include "windows/controls/subfolders.h"
+
+namespace windows {
+
+// The folder list: the folders from the root down to the open folder, then the
+// open folder's subfolders in alphabetical order. A click or the arrow keys only
+// highlight a folder; a double click opens it.
+class FolderList : public QListWidget {
+    Q_OBJECT
+public:
+    FolderList(SubfolderLister lister, platform::PathStyle style, QWidget* parent);
+
+    // The open folder; empty until a folder has been opened.
+    const std::string& path() const { return path_; }
+
+    // Opens `folder`, raising changed() when the path is another than before.
+    // Throws platform::Failure when the folder cannot be listed (a missing
+    // folder included); the previous path and its listing are kept then.
+    void setPath(const std::string& folder);
+
+signals:
+    void changed();
+    // A double-clicked folder could not be opened; the path is unchanged.
+    void openFailed(const platform::Failure& failure);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void showFolders(const std::vector<std::string>& subfolders);
+    void addFolder(const std::string& path, const std::string& shownName, int depth, bool open);
+
+    SubfolderLister lister_;
+    platform::PathStyle style_;
+    std::string path_;
+};
+
+}  // namespace windows

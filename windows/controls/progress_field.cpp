@@ -1,0 +1,17 @@
+#include "windows/controls/progress_field.h"
+
+#include "windows/window_layout.h"
+
+namespace windows {
+
+ProgressField::ProgressField(QWidget* parent) : QLineEdit(parent) {
+    setEnabled(false);
+    setTextColour(this, QColor(0, 0, 192));
+}
+
+void ProgressField::showNow(const QString& text) {
+    setText(text);
+    repaint();
+}
+
+}  // namespace windows

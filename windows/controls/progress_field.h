@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace windows {
+
+// The progress text box: takes no input, shows dark blue text.
+class ProgressField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ProgressField(QWidget* parent);
+
+    // Shows `text` on the screen before it returns.
+    void showNow(const QString& text);
+};
+
+}  // namespace windows

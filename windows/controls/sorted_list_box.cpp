@@ -1,0 +1,36 @@
+#include "windows/controls/sorted_list_box.h"
+
+#include "windows/controls/case_order.h"
+
+namespace windows {
+
+namespace {
+constexpr int kEntryRole = Qt::UserRole;
+}
+
+SortedListBox::SortedListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void SortedListBox::addEntry(const std::string& entry) {
+    const QString text = QString::fromStdString(entry);
+    int row = 0;
+    while (row < count() && !precedesIgnoringCase(text, item(row)->text())) ++row;
+    auto* added = new QListWidgetItem(text);
+    // Kept as bytes, so a name that is not valid UTF-8 is saved as it came.
+    added->setData(kEntryRole, QByteArray::fromStdString(entry));
+    insertItem(row, added);
+}
+
+void SortedListBox::removeSelected() {
+    for (QListWidgetItem* selected : selectedItems()) delete selected;
+    clearSelection();
+}
+
+std::vector<std::string> SortedListBox::entries() const {
+    std::vector<std::string> all;
+    for (int row = 0; row < count(); ++row) all.push_back(item(row)->data(kEntryRole).toByteArray().toStdString());
+    return all;
+}
+
+}  // namespace windows

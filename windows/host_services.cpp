@@ -1,0 +1,21 @@
+#include "windows/host_services.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace windows {
+
+void DesktopMessageBoxes::show(const std::string& text, MessageIcon icon, const std::string& title) {
+    const QMessageBox::Icon shown =
+        icon == MessageIcon::Critical ? QMessageBox::Critical : QMessageBox::Information;
+    // Standing over the active window, if any; a window that hid itself for the
+    // message may still be the active one for a moment, and is passed over.
+    QWidget* over = QApplication::activeWindow();
+    if (over != nullptr && !over->isVisible()) over = nullptr;
+    QMessageBox box(shown, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, over);
+    box.exec();
+}
+
+void QuitApplication::end() { QCoreApplication::exit(0); }
+
+}  // namespace windows

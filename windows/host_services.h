@@ -1,0 +1,19 @@
+#pragma once
+
+#include "windows/window_services.h"
+
+namespace windows {
+
+// The message box of the desktop: modal, one OK button.
+class DesktopMessageBoxes : public MessageBoxes {
+public:
+    void show(const std::string& text, MessageIcon icon, const std::string& title) override;
+};
+
+// Leaves the application's event loop, which ends the program.
+class QuitApplication : public ProgramEnd {
+public:
+    void end() override;
+};
+
+}  // namespace windows

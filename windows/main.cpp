@@ -1,0 +1,55 @@
+#include <QApplication>
+#include <cstdio>
+
+#include "platform/listing.h"
+#include "platform/host.h"
+#include "windows/controls/drive_catalog.h"
+#include "windows/form1.h"
+#include "windows/host_services.h"
+
+namespace {
+
+// Without a display Qt would abort with a message about platform plugins.
+bool displayAvailable() {
+#if defined(__unix__) && !defined(__APPLE__)
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (!displayAvailable()) {
+        std::fputs("drawing-backup: no display was found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                   "To run it under a virtual display, start it as:\n"
+                   "    xvfb-run -a build/drawing-backup\n",
+                   stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    // Only the end service ends the program: hiding the last window, or closing
+    // a message box while no window is shown, must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    windows::DesktopMessageBoxes messages;
+    windows::QuitApplication end;
+    try {
+        const windows::WindowServices services{platform::hostStyle(),
+                                               platform::programFolder(),
+                                               windows::hostDriveCatalog(),
+                                               platform::subfoldersOf,
+                                               platform::hostProgramStarter(),
+                                               messages,
+                                               end};
+        windows::Form1 form1(services);
+        form1.show();
+        return application.exec();
+    } catch (const platform::Failure& failure) {
+        // Without its program folder the program has nowhere to keep its files.
+        windows::showFailure(messages, failure);
+        return 1;
+    }
+}

@@ -1,0 +1,79 @@
+// Saves a picture of each window with sample content: form1.png, form2.png
+// and form3.png in the folder given as the only argument.
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+
+#include "engine/selection.h"
+#include "platform/text_file.h"
+#include "windows/controls/subfolders.h"
+#include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+#include "windows/host_services.h"
+
+namespace {
+
+// A small drawing office, so the pictures do not depend on this machine.
+const std::map<std::string, std::vector<std::string>> kSampleFolders = {
+    {"/", {"home", "srv"}},
+    {"/home", {"ann"}},
+    {"/home/ann", {"jobs"}},
+    {"/home/ann/jobs", {"2001", "2002", "2003 Harbour", "archive", "Tender"}},
+};
+
+std::vector<std::string> sampleSubfolders(const std::string& folder) {
+    const auto found = kSampleFolders.find(folder);
+    return found == kSampleFolders.end() ? std::vector<std::string>{} : found->second;
+}
+
+// Hands no program to the desktop: the pictures need none.
+class NoPrograms : public platform::ProgramStarter {
+public:
+    void start(const std::vector<std::string>&) override {}
+};
+
+bool save(QWidget* window, const QString& folder, const char* file) {
+    window->show();
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(file);
+    const bool saved = window->grab().save(path);
+    std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+    window->hide();
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fputs("usage: window-screenshots FOLDER\n", stderr);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+
+    QTemporaryDir programFolder;
+    const std::string program = programFolder.path().toStdString();
+    platform::writeLinesAtomically(engine::programFile(program, engine::kTargetFolderFile), {"/srv/backup"});
+    platform::writeLinesAtomically(engine::programFile(program, engine::kFolderListFile),
+                                   {"/home/ann/jobs/2001", "/home/ann/jobs/2003 Harbour", "/home/ann/jobs/archive"});
+    windows::DesktopMessageBoxes messages;
+    windows::QuitApplication end;
+    NoPrograms starter;
+    const windows::WindowServices services{platform::PathStyle::Posix, program, {{"/"}, "/home/ann/jobs"},
+                                           sampleSubfolders, starter, messages, end};
+
+    windows::Form1 form1(services);
+    windows::Form2 form2(form1, services);
+    windows::Form3 form3(form1, services);
+    form3.showCounts({5, 4, 1});
+    const bool saved = save(&form1, folder, "form1.png") & save(&form2, folder, "form2.png") &
+                       save(&form3, folder, "form3.png");
+    return saved ? 0 : 1;
+}

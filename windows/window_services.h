@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/host.h"
+#include "platform/path_rules.h"
+#include "windows/controls/drive_catalog.h"
+#include "windows/controls/subfolders.h"
+
+namespace windows {
+
+enum class MessageIcon { Information, Critical };
+
+// A message box with one OK button. show() returns once the user has closed
+// it, also while no window of the program is visible.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual void show(const std::string& text, MessageIcon icon, const std::string& title) = 0;
+};
+
+// Ends the program at once: no further window is shown.
+class ProgramEnd {
+public:
+    virtual ~ProgramEnd() = default;
+    virtual void end() = 0;
+};
+
+// Everything the windows take from outside themselves, so that each can be
+// replaced when the windows are exercised without a real desktop.
+struct WindowServices {
+    platform::PathStyle style;
+    std::string programFolder;
+    DriveCatalog drives;
+    SubfolderLister listSubfolders;
+    platform::ProgramStarter& starter;
+    MessageBoxes& messages;
+    ProgramEnd& end;
+};
+
+// The title of the main window, also used for the program's own failure messages.
+inline constexpr const char* kProgramTitle = "Brisquel Drawing Backup";
+
+// A failure no handler can mend: its description in a critical message box.
+void showFailure(MessageBoxes& messages, const platform::Failure& failure);
+
+class FolderList;
+
+// Opens the process's current folder in a folder list; a failure is shown and
+// leaves the list empty.
+void openStartFolder(FolderList& folders, const WindowServices& services);
+
+// Opens the backup log in the text editor; a failure to start it is shown.
+void openLogFile(const WindowServices& services);
+
+}  // namespace windows
