@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "platform/listing.h"
 #include "platform/host.h"
+#include "platform/listing.h"
 #include "windows/controls/drive_catalog.h"
 #include "windows/form1.h"
 #include "windows/host_services.h"

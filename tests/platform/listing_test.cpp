@@ -66,6 +66,9 @@ TEST(Listing, AMissingFolderOrAFileInItsPlaceListsNothing) {
     test_support::writeFile(dir / "file", "x");
     EXPECT_TRUE(listAll(dir / "missing/", ListFilter::PlainFiles).empty());
     EXPECT_TRUE(listAll(dir / "file/*.dwg", ListFilter::PlainFiles).empty());
+    // The folder list cannot open what is not there, so for it both fail.
+    EXPECT_THROW(platform::subfoldersOf(dir / "missing"), platform::Failure);
+    EXPECT_THROW(platform::subfoldersOf(dir / "file"), platform::Failure);
 }
 
 TEST(FailureNumbers, AVanishedDeviceIsNumber68AndOthersKeepTheirOwn) {
