@@ -3,7 +3,7 @@
 # otherwise it prints the line to run.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth clang libclang-rt-14-dev rsync)
+packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth clang libclang-rt-14-dev rsync python3)
 
 missing=()
 for p in "${packages[@]}"; do

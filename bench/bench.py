@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""Times backup runs against cp and rsync on fixtures made for the purpose.
+
+Each fixture is a set of source folders of *.dwg files. Every contender copies
+them into a fresh target, mirrored as the backup run mirrors them (target +
+source path without its leading "/"). Contenders take turns within a round,
+round after round, so that a drift of the machine touches them all alike. The
+deletion of the previous target and a flush of the file system happen before
+each measurement, outside the timed part.
+"""
+
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass, field
+
+MIB = 1024 * 1024
+
+
+@dataclass(frozen=True)
+class Fixture:
+    key: str
+    title: str
+    folders: int
+    files_per_folder: int
+    file_size: int
+
+    @property
+    def files(self):
+        return self.folders * self.files_per_folder
+
+    @property
+    def bytes(self):
+        return self.files * self.file_size
+
+
+FIXTURES = [
+    Fixture("many-small", "many small", 20, 500, 64 * 1024),
+    Fixture("few-large", "few large", 4, 10, 32 * MIB),
+    Fixture("scale-10k", "scale 10,000", 10, 1000, 1024),
+    Fixture("scale-100k", "scale 100,000", 10, 10000, 1024),
+]
+
+
+@dataclass
+class Measurement:
+    seconds: float
+    peak_rss_kib: int | None = None
+
+
+@dataclass
+class Results:
+    times: dict = field(default_factory=dict)  # contender -> [seconds per round]
+    rss: dict = field(default_factory=dict)  # contender -> [KiB per round]
+
+    def add(self, contender, measurement):
+        self.times.setdefault(contender, []).append(measurement.seconds)
+        if measurement.peak_rss_kib is not None:
+            self.rss.setdefault(contender, []).append(measurement.peak_rss_kib)
+
+    def median(self, contender):
+        return statistics.median(self.times[contender]) if contender in self.times else None
+
+    def paired_ratio(self, contender, reference):
+        """The median over rounds of this round's time / that round's reference time."""
+        if contender not in self.times or reference not in self.times:
+            return None
+        return statistics.median(a / b for a, b in zip(self.times[contender], self.times[reference]))
+
+
+def fail(message):
+    sys.exit(f"bench: {message}")
+
+
+def source_folders(root, fixture):
+    return [os.path.join(root, fixture.key, f"f{i:02d}") for i in range(fixture.folders)]
+
+
+def make_fixture(root, fixture):
+    for folder in source_folders(root, fixture):
+        os.makedirs(folder)
+        for n in range(fixture.files_per_folder):
+            with open(os.path.join(folder, f"d{n:05d}.dwg"), "wb") as out:
+                out.write(os.urandom(fixture.file_size))
+
+
+def mirror_of(target, source):
+    return os.path.join(target, source.lstrip("/"))
+
+
+def flush(path):
+    subprocess.run(["sync", "-f", path], check=True)
+
+
+def shell_copy(command, fixture_sources, target):
+    """One shell that makes each mirrored folder and copies that folder's
+    drawings into it with `command` (the shell lists them, as the run does)."""
+    lines = ["set -e"]
+    for source in fixture_sources:
+        destination = mirror_of(target, source)
+        lines.append(f"mkdir -p '{destination}'")
+        lines.append(f"{command} '{source}'/*.dwg '{destination}/'")
+    return "\n".join(lines)
+
+
+def timed(arguments, **options):
+    start = time.monotonic()
+    subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL, **options)
+    return Measurement(time.monotonic() - start)
+
+
+def run_program(program, program_folder, target, sources, environment=None):
+    """A bench program times itself and prints "seconds=… peak_rss_kib=… …"."""
+    done = subprocess.run([program, program_folder, target, *sources], cwd=program_folder, env=environment,
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        fail(f"{os.path.basename(program)} failed ({done.returncode}): {done.stderr.strip()} {done.stdout.strip()}")
+    fields = dict(item.split("=", 1) for item in done.stdout.split())
+    return Measurement(float(fields["seconds"]), int(fields["peak_rss_kib"]))
+
+
+class Contenders:
+    """Each contender copies one fixture into a fresh, empty target."""
+
+    def __init__(self, build, with_window):
+        build = os.path.abspath(build)
+        self.engine_run = os.path.join(build, "bench", "engine_run")
+        self.window_run = os.path.join(build, "bench", "window_run")
+        self.names = ["engine", "window", "cp", "cp + sync -f", "rsync -t"]
+        if not with_window:
+            self.names.remove("window")
+
+    def measure(self, name, sources, target, program_folder):
+        if name == "engine":
+            return run_program(self.engine_run, program_folder, target, sources)
+        if name == "window":
+            environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+            return run_program(self.window_run, program_folder, target, sources, environment)
+        if name == "cp":
+            return timed(["bash", "-c", shell_copy("cp --preserve=timestamps", sources, target)])
+        if name == "cp + sync -f":
+            script = shell_copy("cp --preserve=timestamps", sources, target) + f"\nsync -f '{target}'"
+            return timed(["bash", "-c", script])
+        if name == "rsync -t":
+            return timed(["bash", "-c", shell_copy("rsync -t", sources, target)])
+        raise ValueError(name)
+
+
+def check_copied(fixture, sources, target):
+    for source in sources:
+        copied = [e.name for e in os.scandir(mirror_of(target, source)) if e.name.endswith(".dwg")]
+        if len(copied) != fixture.files_per_folder:
+            fail(f"{mirror_of(target, source)} holds {len(copied)} drawings, not {fixture.files_per_folder}")
+
+
+def bench_fixture(fixture, fixture_root, work, contenders, rounds, log):
+    sources = source_folders(fixture_root, fixture)
+    results = Results()
+    previous = None
+    serial = 0
+    for round_number in range(rounds):
+        for name in contenders.names:
+            if previous:
+                shutil.rmtree(previous)
+            serial += 1
+            run_folder = os.path.join(work, f"run-{serial}")
+            target = os.path.join(run_folder, "target")
+            program_folder = os.path.join(run_folder, "program")
+            os.makedirs(target)
+            os.makedirs(program_folder)
+            if os.stat(target).st_dev != os.stat(sources[0]).st_dev:
+                fail(f"{target} and {sources[0]} are not on one file system")
+            # Every contender starts with nothing of the previous one waiting
+            # to be written.
+            flush(work)
+            measurement = contenders.measure(name, sources, target, program_folder)
+            results.add(name, measurement)
+            if round_number == 0:
+                check_copied(fixture, sources, target)
+            previous = run_folder
+            log(f"  {fixture.key} round {round_number + 1}/{rounds} {name}: {measurement.seconds:.3f} s")
+    if previous:
+        shutil.rmtree(previous)
+    return results
+
+
+def seconds(value):
+    return "n/a" if value is None else f"{value:.3f}"
+
+
+def ratio(value):
+    return "n/a" if value is None else f"{value:.2f}"
+
+
+def machine_line(work):
+    model = "unknown"
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    file_system = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", work], capture_output=True,
+                                 text=True).stdout.strip() or "unknown"
+    cpus = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
+    return f"{cpus} CPUs (nproc), {model}, {file_system} file system, Linux {platform.release()}"
+
+
+def report(all_results, contenders, rounds, work, minutes):
+    """The figures as Markdown: times, ratios, memory, and the targets."""
+    has_window = "window" in contenders.names
+    out = []
+    out.append(f"Measured {datetime.date.today().isoformat()} on {machine_line(work)}; "
+               f"{rounds} rounds, contenders interleaved within each round, a fresh target for every run. "
+               "Medians over the rounds; a ratio is the median of each round's pair. "
+               f"The whole benchmark took {minutes:.0f} minutes.")
+    out.append("")
+    out.append("The engine's run (`engine_run`, timed inside the process from the call to the counts) always "
+               "ends with its flush of the target's file system; the window run (`window_run`, Start Backup "
+               "clicked under `QT_QPA_PLATFORM=offscreen`, timed from the click to the counts in the summary) "
+               "includes it too. Peak RSS is the highest over the rounds of the program's own high-water mark "
+               "(`VmHWM`; `ru_maxrss` would add the size of the process that started it). cp and rsync are "
+               "timed around one shell that makes each mirrored folder and copies that folder's drawings into "
+               "it, so their figures include a few milliseconds of process start-up.")
+    out.append("")
+    header = ["fixture", "files", "engine", "window", "cp", "cp + sync -f", "rsync -t", "engine peak RSS",
+              "window peak RSS"]
+    if not has_window:
+        header = [h for h in header if not h.startswith("window")]
+    out.append("| " + " | ".join(header) + " |")
+    out.append("|" + "---|" * len(header))
+    for fixture, results in all_results:
+        row = [fixture.title, f"{fixture.files:,} × {fixture.file_size // 1024:,} KiB"]
+        row += [seconds(results.median(name)) + " s" for name in contenders.names]
+        row += [f"{max(results.rss[name]) / 1024:.1f} MiB" for name in ["engine", "window"] if name in results.rss]
+        out.append("| " + " | ".join(row) + " |")
+    out.append("")
+    pairs = [("engine", "cp"), ("engine", "cp + sync -f"), ("engine", "rsync -t")]
+    if has_window:
+        pairs += [("window", "cp"), ("window", "cp + sync -f"), ("window", "rsync -t")]
+    out.append("| fixture | " + " | ".join(f"{a} / {b}" for a, b in pairs) + " |")
+    out.append("|---|" + "---|" * len(pairs))
+    for fixture, results in all_results:
+        out.append(f"| {fixture.title} | " + " | ".join(ratio(results.paired_ratio(a, b)) for a, b in pairs) + " |")
+    out.append("")
+    out.append("Targets (the engine and window columns hold the flush; no figure without it can be measured "
+               "yet):")
+    out.append("")
+    out += [f"- {line}" for line in target_lines(dict((f.key, r) for f, r in all_results), has_window)]
+    return "\n".join(out)
+
+
+def verdict(value, limit, strict=False):
+    if value is None:
+        return "not measured"
+    return "held" if (value < limit if strict else value <= limit) else "NOT held"
+
+
+def without_flush(what, with_flush, limit):
+    """A target set against cp alone, which the run can be held to only
+    through its figure with the flush: an upper bound of the one without."""
+    if with_flush is not None and with_flush <= limit:
+        verdict_text = "held: the run with its flush is already within it"
+    else:
+        verdict_text = "not known: the run without its flush cannot be measured yet"
+    return f"{what} ≤ {limit:.2f} × cp: {ratio(with_flush)} × cp with the flush ({verdict_text})"
+
+
+def target_lines(by_key, has_window):
+    lines = []
+    many, large = by_key.get("many-small"), by_key.get("few-large")
+    small, big = by_key.get("scale-10k"), by_key.get("scale-100k")
+    if many:
+        lines.append(without_flush("many small, engine", many.paired_ratio("engine", "cp"), 1.10))
+        if has_window:
+            lines.append(without_flush("many small, window run", many.paired_ratio("window", "cp"), 1.20))
+    if large:
+        lines.append(without_flush("few large, engine", large.paired_ratio("engine", "cp"), 1.05))
+    for fixture_key, results in by_key.items():
+        for name in ["engine", "window"] if has_window else ["engine"]:
+            value = results.paired_ratio(name, "cp + sync -f")
+            lines.append(f"{fixture_key}, {name} with its flush ≤ 1.10 × (cp + sync -f): "
+                         f"{ratio(value)} ({verdict(value, 1.10)})")
+            value = results.paired_ratio(name, "rsync -t")
+            lines.append(f"{fixture_key}, {name} ahead of rsync -t: {ratio(value)} × rsync "
+                         f"({verdict(value, 1.0, strict=True)})")
+    if small and big:
+        value = big.median("engine") / small.median("engine")
+        lines.append(f"scale, engine time for 100,000 files ≤ 11 × for 10,000: {ratio(value)} × "
+                     f"({verdict(value, 11.0)}); cp: {ratio(big.median('cp') / small.median('cp'))} ×")
+    for fixture_key, results in by_key.items():
+        peak = max(results.rss["engine"]) / 1024
+        lines.append(f"{fixture_key}, engine peak RSS < 32 MiB: {peak:.1f} MiB ({verdict(peak, 32.0, strict=True)})")
+    return lines
+
+
+def write_readme_section(readme, section):
+    """Replaces the "## Benchmark" section of the README (or appends it),
+    leaving the rest of the file as it was."""
+    with open(readme) as f:
+        lines = f.read().split("\n")
+    heading = "## Benchmark"
+    new = [heading, "", "Run with `scripts/bench.sh` (options: `--rounds N`, `--dir FOLDER`, "
+           "`--only FIXTURE...`).", "", section, ""]
+    if heading in lines:
+        start = lines.index(heading)
+        end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
+        lines[start:end] = new
+    else:
+        while lines and lines[-1] == "":
+            lines.pop()
+        lines += [""] + new
+    text = "\n".join(lines).rstrip("\n") + "\n"
+    with open(readme, "w") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True, help="build folder holding bench/engine_run")
+    parser.add_argument("--dir", default="/var/tmp", help="folder for fixtures and targets (default /var/tmp)")
+    parser.add_argument("--rounds", type=int, default=5, help="rounds per fixture (default 5)")
+    parser.add_argument("--only", nargs="+", choices=[f.key for f in FIXTURES], help="benchmark only these fixtures")
+    parser.add_argument("--readme", help="write the figures into this README's Benchmark section")
+    options = parser.parse_args()
+
+    fixtures = [f for f in FIXTURES if not options.only or f.key in options.only]
+    contenders = Contenders(options.build, os.access(os.path.join(options.build, "bench", "window_run"), os.X_OK))
+    if not os.access(contenders.engine_run, os.X_OK):
+        fail(f"{contenders.engine_run} is missing: build first")
+    need = sum(f.bytes for f in fixtures) + 2 * max(f.bytes for f in fixtures) + 512 * MIB
+    free = shutil.disk_usage(options.dir).free
+    if free < need:
+        fail(f"{options.dir} has {free / 2**30:.1f} GiB free; the fixtures and targets need {need / 2**30:.1f} GiB")
+
+    def log(message):
+        print(message, file=sys.stderr, flush=True)
+
+    began = time.monotonic()
+    work = tempfile.mkdtemp(prefix="backup-bench-", dir=os.path.abspath(options.dir))
+    try:
+        fixture_root = os.path.join(work, "fixtures")
+        os.makedirs(fixture_root)
+        for fixture in fixtures:
+            log(f"making {fixture.key}: {fixture.files:,} files of {fixture.file_size:,} bytes")
+            make_fixture(fixture_root, fixture)
+        flush(work)
+        all_results = []
+        for fixture in fixtures:
+            all_results.append((fixture, bench_fixture(fixture, fixture_root, work, contenders, options.rounds, log)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    section = report(all_results, contenders, options.rounds, options.dir, (time.monotonic() - began) / 60)
+    print(section)
+    if options.readme:
+        write_readme_section(options.readme, section)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,56 @@
+#include "bench/run_report.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace bench {
+
+bool parseRequest(int argc, char** argv, RunRequest& request) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s PROGRAM_FOLDER TARGET_FOLDER SOURCE_FOLDER...\n", argc > 0 ? argv[0] : "run");
+        return false;
+    }
+    request.programFolder = argv[1];
+    request.selection.targetFolder = argv[2];
+    request.selection.sourceFolders.assign(argv + 3, argv + argc);
+    return true;
+}
+
+namespace {
+
+// The high-water mark of this program's own memory (VmHWM), 0 when the host
+// does not show it. ru_maxrss is not that: Linux carries the peak of the
+// process that was replaced by exec over into it, so a program started by a
+// large launcher would report the launcher's size.
+long peakOwnResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+}  // namespace
+
+int reportRun(Clock::duration elapsed, const engine::RunCounts& counts, bool runFailed) {
+    struct rusage usage {};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) {
+        std::perror("getrusage");
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    std::printf("seconds=%.6f peak_rss_kib=%ld ru_maxrss_kib=%ld processed=%lld backed_up=%lld not_backed_up=%lld\n",
+                seconds, peakOwnResidentKiB(), usage.ru_maxrss, static_cast<long long>(counts.processed),
+                static_cast<long long>(counts.backedUp), static_cast<long long>(counts.notBackedUp));
+    return runFailed || counts.notBackedUp != 0 || counts.backedUp != counts.processed ? 1 : 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "engine/backup_run.h"
+#include "engine/selection.h"
+
+namespace bench {
+
+// What one measured run is asked to do, from the command line
+// "<program folder> <target folder> <source folder>...".
+struct RunRequest {
+    std::string programFolder;
+    engine::Selection selection;
+};
+
+// Reads the request; returns false (after a usage line on stderr) when the
+// command line does not hold one.
+bool parseRequest(int argc, char** argv, RunRequest& request);
+
+// The clock every measured run is timed with: monotonic, unaffected by
+// changes to the wall clock.
+using Clock = std::chrono::steady_clock;
+
+// Prints one line "seconds=… peak_rss_kib=… ru_maxrss_kib=… processed=…
+// backed_up=… not_backed_up=…" on stdout: the peak resident memory of this
+// program so far, then getrusage's figure, which includes the peak of
+// whatever process this one was started from. Returns the exit status for the run: 0 only when every
+// file was backed up and no failure of the run itself was seen.
+int reportRun(Clock::duration elapsed, const engine::RunCounts& counts, bool runFailed);
+
+}  // namespace bench

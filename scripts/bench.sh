@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds (Release) and times backup runs against cp and
+# rsync; the figures are printed and written into README.md's Benchmark
+# section. Takes several minutes and about 3 GiB in /var/tmp.
+#   scripts/bench.sh [--rounds N] [--dir FOLDER] [--only FIXTURE...]
+# BENCH_BUILD_DIR names the build folder (default build-bench).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+build_dir=${BENCH_BUILD_DIR:-build-bench}
+BUILD_DIR=$build_dir scripts/build.sh -DCMAKE_BUILD_TYPE=Release
+exec python3 bench/bench.py --build "$build_dir" --readme README.md "$@"
