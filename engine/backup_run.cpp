@@ -18,10 +18,10 @@ public:
     Run(const Selection& selection, const std::string& programFolder, RunObserver& observer)
         : selection_(selection), programFolder_(programFolder), observer_(observer) {}
 
-    RunCounts execute() {
+    RunCounts execute(EndOfRun endOfRun) {
         saveSelection();
         for (const std::string& entry : selection_.sourceFolders) backUpFolder(entry);
-        if (counts_.backedUp > 0) flushTarget();
+        if (endOfRun == EndOfRun::Flush && counts_.backedUp > 0) flushTarget();
         return counts_;
     }
 
@@ -153,8 +153,9 @@ void CreateFolderChain(platform::PathStyle style, const std::string& path) {
     }
 }
 
-RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer) {
-    return Run(selection, programFolder, observer).execute();
+RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
+                    EndOfRun endOfRun) {
+    return Run(selection, programFolder, observer).execute(endOfRun);
 }
 
 }  // namespace engine

@@ -34,6 +34,10 @@ std::string progressText(const std::string& sourcePath, const std::string& desti
 // Throws Failure when a folder cannot be created.
 void CreateFolderChain(platform::PathStyle style, const std::string& path);
 
+// Whether a run ends with its flush of the target's file system. The program
+// always flushes; a benchmark measures the copying alone as well.
+enum class EndOfRun { Flush, NoFlush };
+
 // Runs one backup of `selection`, with the selection files and the log in
 // `programFolder`: saves the selection, mirrors each
 // source folder under the target, copies its drawings (every plain file when
@@ -41,6 +45,6 @@ void CreateFolderChain(platform::PathStyle style, const std::string& path);
 // system, and returns the counts. Never throws for a file or folder that
 // fails: each such failure is a log line and a not-backed-up count.
 RunCounts runBackup(const Selection& selection, const std::string& programFolder,
-                    RunObserver& observer);
+                    RunObserver& observer, EndOfRun endOfRun = EndOfRun::Flush);
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "platform/descriptor.h"
@@ -22,10 +23,11 @@ std::string folderOf(const std::string& path) {
 }
 
 // Refuses, before any data moves, every target that must not be replaced.
-void checkTarget(const struct stat& source, const std::string& target) {
+// Returns whether there is a target to replace.
+bool checkTarget(const struct stat& source, const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
-        if (errno == ENOENT) return;
+        if (errno == ENOENT) return false;
         throw Failure::fromErrno(errno, target);
     }
     if (st.st_dev == source.st_dev && st.st_ino == source.st_ino) {
@@ -34,6 +36,7 @@ void checkTarget(const struct stat& source, const std::string& target) {
     if (S_ISDIR(st.st_mode)) throw Failure::fromErrno(EISDIR, target);
     // Root may write anyway; a read-only backup is the user's wish to keep it.
     if ((st.st_mode & S_IWUSR) == 0) throw Failure::fromErrno(EACCES, target);
+    return true;
 }
 
 // Copies in the kernel where it can; falls back to plain reads and writes
@@ -59,6 +62,60 @@ void copyContent(int from, int to, const std::string& source, const std::string&
     }
 }
 
+void copyContentAndTimes(int from, int to, const struct stat& st, const std::string& source,
+                         const std::string& temporary) {
+    copyContent(from, to, source, temporary);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(to, times) != 0) throw Failure::fromErrno(errno, temporary);
+}
+
+// A file with no name in `folder`, or -1 where the file system cannot make
+// one. It gets its name only once complete, and a copy killed before that
+// leaves nothing behind.
+int openUnnamed(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return -1;
+    throw Failure::fromErrno(errno, folder);
+}
+
+// The copy for a target that does not exist yet: an unnamed file, linked in
+// under the target's name when complete. Saves the temporary's name and the
+// rename, which is most of what a small file costs. Returns false where the
+// file system has no unnamed files.
+bool copyToNewTarget(int from, const struct stat& st, const std::string& source, const std::string& target) {
+    const std::string folder = folderOf(target);
+    Descriptor to(openUnnamed(folder));
+    if (to.get() < 0) return false;
+    copyContentAndTimes(from, to.get(), st, source, target);
+    const std::string self = "/proc/self/fd/" + std::to_string(to.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        throw Failure::fromErrno(errno, target);
+    }
+    try {
+        to.close(target);
+    } catch (const Failure&) {
+        ::unlink(target.c_str());  // new, so no earlier backup is lost; the copy may be short
+        throw;
+    }
+    return true;
+}
+
+// The copy through a named temporary renamed over the target, so the earlier
+// backup stands until the new one is complete.
+void copyThroughTemporary(int from, const struct stat& st, const std::string& source, const std::string& target) {
+    const std::string temporary = folderOf(target) + kCopyTemporary;
+    Descriptor to(openOrFail(temporary, O_WRONLY | O_CREAT | O_TRUNC));
+    try {
+        copyContentAndTimes(from, to.get(), st, source, temporary);
+        to.close(temporary);
+        if (::rename(temporary.c_str(), target.c_str()) != 0) throw Failure::fromErrno(errno, target);
+    } catch (const Failure&) {
+        ::unlink(temporary.c_str());  // the earlier backup stands; the partial copy must not
+        throw;
+    }
+}
+
 }  // namespace
 
 const char* copyTemporaryName() noexcept { return kCopyTemporary; }
@@ -68,20 +125,9 @@ void copyFile(const std::string& source, const std::string& target) {
     struct stat st {};
     if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(errno, source);
     if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
-    checkTarget(st, target);
-
-    const std::string temporary = folderOf(target) + kCopyTemporary;
-    Descriptor to(openOrFail(temporary, O_WRONLY | O_CREAT | O_TRUNC));
-    try {
-        copyContent(from.get(), to.get(), source, temporary);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::futimens(to.get(), times) != 0) throw Failure::fromErrno(errno, temporary);
-        to.close(temporary);
-        if (::rename(temporary.c_str(), target.c_str()) != 0) throw Failure::fromErrno(errno, target);
-    } catch (const Failure&) {
-        ::unlink(temporary.c_str());  // the earlier backup stands; the partial copy must not
-        throw;
-    }
+    const bool replacing = checkTarget(st, target);
+    if (!replacing && copyToNewTarget(from.get(), st, source, target)) return;
+    copyThroughTemporary(from.get(), st, source, target);
 }
 
 void removeCopyTemporary(const std::string& folder) {

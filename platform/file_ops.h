@@ -5,9 +5,11 @@
 namespace platform {
 
 // Copies the plain file `source` to `target`, creating or replacing it.
-// The copy is written to a hidden temporary file in the target's folder and
-// renamed over the target only when complete, with the source's modification
-// time, so a failed or interrupted copy leaves an earlier target as it was.
+// The copy gets the source's modification time and takes the target's name
+// only when complete: a new target is an unnamed file linked in at the end,
+// an earlier one is replaced by renaming a hidden temporary file over it. So
+// a failed or interrupted copy never leaves a partial file under the name,
+// and an earlier target stays as it was.
 // Throws Failure when the source is missing or unreadable, the target is a
 // folder, the target is read-only (no owner write bit; refused even for
 // root), the target is the source itself, or any write, close or rename
@@ -15,7 +17,8 @@ namespace platform {
 // on failure.
 void copyFile(const std::string& source, const std::string& target);
 
-// The name of the temporary file copyFile writes in a target folder. Fixed,
+// The name of the temporary file copyFile writes in a target folder when it
+// replaces an earlier copy (a new target gets an unnamed file). Fixed,
 // so that a copy killed midway leaves at most one per folder, which the next
 // copy into that folder replaces.
 const char* copyTemporaryName() noexcept;

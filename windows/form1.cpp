@@ -178,18 +178,23 @@ engine::RunCounts Form1::runWithInputDropped(const engine::Selection& selection)
     } lift{inputDrop_};
     inputDrop_.emplace();
     sinceProgressShown_.invalidate();
-    return engine::runBackup(selection, services_.programFolder, *this);
+    const engine::RunCounts counts = engine::runBackup(selection, services_.programFolder, *this, services_.endOfRun);
+    // The last file's text is the one left standing.
+    if (unshownProgress_) text2_->setText(QString::fromStdString(*unshownProgress_));
+    unshownProgress_.reset();
+    return counts;
 }
 
 void Form1::showProgress(const std::string& text) {
-    const QString progress = QString::fromStdString(text);
     if (sinceProgressShown_.isValid() && sinceProgressShown_.elapsed() < kProgressIntervalMs) {
-        // Painted with the next text shown, or when the window is next painted.
-        text2_->setText(progress);
+        // Kept for the next paint: laying the text out for every file would
+        // cost more than copying a small drawing.
+        unshownProgress_ = text;
         return;
     }
+    unshownProgress_.reset();
     sinceProgressShown_.start();
-    text2_->showNow(progress);
+    text2_->showNow(QString::fromStdString(text));
     // Answers the window system (paint, the compositor's ping); user input is
     // dropped meanwhile by inputDrop_.
     QCoreApplication::processEvents();

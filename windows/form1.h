@@ -74,6 +74,7 @@ private:
     std::unique_ptr<Form2> browser_;
     std::unique_ptr<Form3> summary_;
     QElapsedTimer sinceProgressShown_;
+    std::optional<std::string> unshownProgress_;
     std::optional<UserInputDrop> inputDrop_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/backup_run.h"
 #include "platform/failure.h"
 #include "platform/host.h"
 #include "platform/path_rules.h"
@@ -37,6 +38,8 @@ struct WindowServices {
     platform::ProgramStarter& starter;
     MessageBoxes& messages;
     ProgramEnd& end;
+    // The program flushes; a benchmark also times the run without it.
+    engine::EndOfRun endOfRun = engine::EndOfRun::Flush;
 };
 
 // The title of the main window, also used for the program's own failure messages.

@@ -82,21 +82,31 @@ TEST_F(CopyFile, ACopyOntoItselfIsRefusedAndTheSourceKept) {
     EXPECT_EQ(readFile(source()), "new drawing");
 }
 
-TEST_F(CopyFile, AWriteLimitLeavesTheEarlierCopyAndNoTemporaryFile) {
+// A new target and a replaced one take different ways to their name; a copy
+// cut short must leave neither a partial file under it nor a temporary.
+TEST_F(CopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFileAndNoTemporary) {
     writeFile(source(), std::string(256 * 1024, 'n'));
-    writeFile(target(), "earlier backup");
-    const int code = test_support::runInChild([&] {
-        test_support::limitFileSize(64 * 1024);
-        try {
-            platform::copyFile(source(), target());
-        } catch (const platform::Failure& failure) {
-            return failure.number() == EFBIG ? 0 : 1;
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "replacing an earlier copy" : "new target");
+        if (earlier) writeFile(target(), "earlier backup");
+        const int code = test_support::runInChild([&] {
+            test_support::limitFileSize(64 * 1024);
+            try {
+                platform::copyFile(source(), target());
+            } catch (const platform::Failure& failure) {
+                return failure.number() == EFBIG ? 0 : 1;
+            }
+            return 2;
+        });
+        EXPECT_EQ(code, 0);
+        if (earlier) {
+            EXPECT_EQ(readFile(target()), "earlier backup");
+            ASSERT_EQ(unlink(target().c_str()), 0);
+        } else {
+            EXPECT_FALSE(platform::pathExists(target()));
         }
-        return 2;
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(readFile(target()), "earlier backup");
-    EXPECT_FALSE(platform::pathExists(temporary()));
+        EXPECT_FALSE(platform::pathExists(temporary()));
+    }
 }
 
 TEST(FileOps, FoldersFilesAndTheStaleTemporary) {
