@@ -49,16 +49,11 @@ bool wanted(EntryKind kind, ListFilter filter) {
 }  // namespace
 
 DirectoryListing::DirectoryListing(const std::string& pattern, ListFilter filter) : filter_(filter) {
-    const char sep = separator(hostStyle());
-    const std::size_t cut = pattern.rfind(sep);
-    if (cut == std::string::npos) {
-        folder_ = ".";
-        namePattern_ = pattern;
-    } else {
-        folder_ = pattern.substr(0, cut + 1);
-        namePattern_ = pattern.substr(cut + 1);
-    }
-    if (namePattern_.empty()) namePattern_ = "*";
+    const std::size_t cut = pattern.rfind(separator(hostStyle()));
+    const std::size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
+    folder_ = cut == std::string::npos ? std::string("./") : pattern.substr(0, nameStart);
+    namePattern_ = pattern.substr(nameStart);
+    if (namePattern_.empty()) namePattern_.push_back('*');
     dir_ = opendir(folder_.c_str());
     if (dir_ == nullptr) {
         // A missing folder, or a file where the folder should be, lists nothing.
