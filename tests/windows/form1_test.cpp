@@ -158,7 +158,15 @@ TEST_F(Form1Test, ABackupShowsTheCountsAndContinueReturnsToTheWindowAsItWas) {
     control<QCheckBox>("Form1", "Check1")->setChecked(true);
     click("Form1", "Command1");
     EXPECT_EQ(counts(), (std::vector<std::string>{"2", "2", "0"})) << "every file type";
+    // The second file comes within the paint interval of the first; its text
+    // must still be the one left standing. The log's last line names it.
+    const std::vector<std::string> log = platform::readLines(engine::logPath(programFolder.path()));
+    ASSERT_FALSE(log.empty());
+    const std::string lastLine = log.back();
+    const std::size_t from = lastLine.find(" - ") + 3;
+    const std::string lastSource = lastLine.substr(from, lastLine.rfind(" - ") - from);
     click("Form3", "Command1");
+    EXPECT_EQ(shown("Text2"), engine::progressText(lastSource, platform::destinationFolder(style, target, job2001)));
     EXPECT_TRUE(control<QCheckBox>("Form1", "Check1")->isChecked());
     EXPECT_TRUE(messages.shown.empty());
 }
