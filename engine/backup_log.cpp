@@ -7,6 +7,20 @@ namespace engine {
 
 namespace {
 
+// A name may hold a CR or LF (Linux allows both); written raw it would split
+// its line in two, the second without a stamp. They are shown as \r and \n.
+void appendVisibly(std::string& line, const std::string& text) {
+    for (const char c : text) {
+        if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\n') {
+            line += "\\n";
+        } else {
+            line += c;
+        }
+    }
+}
+
 // "<stamp> - <source path> - <outcome>", built with one allocation: the run
 // writes one per file.
 std::string logLine(const std::string& stamp, const std::string& sourcePath, const std::string& outcome) {
@@ -14,7 +28,11 @@ std::string logLine(const std::string& stamp, const std::string& sourcePath, con
     line.reserve(stamp.size() + sourcePath.size() + outcome.size() + 6);
     line += stamp;
     line += " - ";
-    line += sourcePath;
+    if (sourcePath.find_first_of("\r\n") == std::string::npos) {
+        line += sourcePath;
+    } else {
+        appendVisibly(line, sourcePath);
+    }
     line += " - ";
     line += outcome;
     return line;

@@ -12,6 +12,8 @@ inline constexpr const char* kLogFile = "VelMora.log";
 
 std::string logPath(const std::string& programFolder);
 
+// A CR or LF in the source path is written as \r or \n, so every entry
+// stays on one line.
 // "<stamp> - <source path> - Backup Successfull"
 std::string successLine(const std::string& stamp, const std::string& sourcePath);
 // "<stamp> - <source path> - <description>"

@@ -19,10 +19,12 @@ std::string upperCased(std::string_view text) {
 }
 
 // A "." or ".." part would make the mirror name a folder outside the target.
-bool hasDotPart(std::string_view path, char sep) {
+// Windows takes "/" as a separator too, so there both split parts.
+bool hasDotPart(PathStyle style, std::string_view path) {
+    const char* separators = style == PathStyle::Windows ? "\\/" : "/";
     std::size_t start = 0;
     while (start <= path.size()) {
-        std::size_t end = path.find(sep, start);
+        std::size_t end = path.find_first_of(separators, start);
         if (end == std::string_view::npos) end = path.size();
         std::string_view part = path.substr(start, end - start);
         if (part == "." || part == "..") return true;
@@ -63,7 +65,7 @@ std::string destinationFolder(PathStyle style, std::string_view targetFolder, st
     if (sourceFolder.find('\0') != std::string_view::npos || targetFolder.find('\0') != std::string_view::npos) {
         throw Failure(EINVAL, "Folder name holds a NUL byte", source);
     }
-    if (hasDotPart(sourceFolder, separator(style))) {
+    if (hasDotPart(style, sourceFolder)) {
         throw Failure(EINVAL, "Folder name holds a . or .. part and cannot be mirrored", source);
     }
     return withTrailingSeparator(style, targetFolder) + withTrailingSeparator(style, sourceFolder).substr(root);

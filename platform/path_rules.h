@@ -28,7 +28,8 @@ std::string withTrailingSeparator(PathStyle style, std::string_view path);
 // `targetFolder`: target root + source prefix without its root. With
 // D:\BACKUP and C:\JOBS\2001 it is D:\BACKUP\JOBS\2001\.
 // Throws Failure when the entry cannot be mirrored safely: it has no root,
-// holds a NUL byte, or has a "." or ".." part that would leave the mirror.
+// holds a NUL byte, or has a "." or ".." part that would leave the mirror
+// (on Windows, parts split at "/" as well as at "\").
 std::string destinationFolder(PathStyle style, std::string_view targetFolder,
                               std::string_view sourceFolder);
 
@@ -47,8 +48,8 @@ bool samePath(PathStyle style, std::string_view a, std::string_view b);
 // The browser's drive-A: test: the whole path, upper-cased, is "A:\".
 bool isFloppyRoot(PathStyle style, std::string_view path);
 
-// Whether `name` matches `pattern`, where "*" matches any run of characters
-// and letters match without regard to case.
+// Whether `name` matches `pattern`, where "*" matches any run of characters,
+// "?" any one character, and letters match without regard to case.
 bool matchesPattern(std::string_view pattern, std::string_view name) noexcept;
 
 }  // namespace platform

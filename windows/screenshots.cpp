@@ -73,7 +73,10 @@ int main(int argc, char* argv[]) {
     windows::Form2 form2(form1, services);
     windows::Form3 form3(form1, services);
     form3.showCounts({5, 4, 1});
-    const bool saved = save(&form1, folder, "form1.png") & save(&form2, folder, "form2.png") &
-                       save(&form3, folder, "form3.png");
+    // Every picture is tried, even after one fails.
+    const bool saved1 = save(&form1, folder, "form1.png");
+    const bool saved2 = save(&form2, folder, "form2.png");
+    const bool saved3 = save(&form3, folder, "form3.png");
+    const bool saved = saved1 && saved2 && saved3;
     return saved ? 0 : 1;
 }

@@ -14,6 +14,9 @@ TEST(BackupLog, LinesHaveTheirFixedForm) {
               "10-08-2001 14.05 - /jobs/2001/PLAN.DWG - Backup Successfull");
     EXPECT_EQ(engine::failureLine("10-08-2001 14.05", "/jobs/2001/PLAN.DWG", "Permission denied"),
               "10-08-2001 14.05 - /jobs/2001/PLAN.DWG - Permission denied");
+    // A name may hold line breaks; the entry must stay one line.
+    EXPECT_EQ(engine::successLine("10-08-2001 14.05", "/jobs\r\n2001/a\nb.dwg"),
+              "10-08-2001 14.05 - /jobs\\r\\n2001/a\\nb.dwg - Backup Successfull");
 }
 
 TEST(BackupLog, AppendsLinesWithCarriageReturnLineFeed) {

@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <tuple>
 
 #include "engine/backup_log.h"
 #include "platform/file_ops.h"
 #include "tests/support/child.h"
+#include "tests/support/log_entries.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -60,23 +60,10 @@ protected:
         return folder;
     }
 
-    // The log's lines, each checked for its CR LF and its time stamp and
-    // given without the stamp, sorted (a listing's order is the file
-    // system's).
+    // The log's lines without their stamps, sorted (a listing's order is the
+    // file system's).
     std::vector<std::string> logEntries() const {
-        static const std::regex stamp(R"(^\d\d-\d\d-\d{4} \d\d\.\d\d - )");
-        const std::string log = program / engine::kLogFile;
-        std::vector<std::string> entries;
-        if (!fs::exists(log)) return entries;
-        const std::string content = readFile(log);
-        std::size_t start = 0;
-        for (std::size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            const std::string line = content.substr(start, end - start);
-            std::smatch match;
-            EXPECT_TRUE(std::regex_search(line, match, stamp)) << line;
-            entries.push_back(match.suffix());
-        }
-        EXPECT_EQ(start, content.size()) << "the last log line lacks its CR LF";
+        std::vector<std::string> entries = test_support::logEntries(engine::logPath(program.path()));
         std::sort(entries.begin(), entries.end());
         return entries;
     }
@@ -254,7 +241,10 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
     EXPECT_EQ(counts(result), Counts(2, 1, 1));
     const std::vector<std::string> entries = logEntries();
     ASSERT_EQ(entries.size(), 2u);
-    const std::string failurePrefix = platform::withTrailingSeparator(platform::PathStyle::Posix, entry) + " - ";
+    // The log shows a line break in a name as \n, keeping the entry on one line.
+    std::string failurePrefix = platform::withTrailingSeparator(platform::PathStyle::Posix, entry);
+    if (const std::size_t at = failurePrefix.find('\n'); at != std::string::npos) failurePrefix.replace(at, 1, "\\n");
+    failurePrefix += " - ";
     const auto failureLine = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
         return e.rfind(failurePrefix, 0) == 0 && e.size() > failurePrefix.size();
     });
