@@ -1,0 +1,278 @@
+// A backup killed at any moment loses nothing: every earlier copy is either
+// kept or replaced whole, the saved selection is either the old one or the
+// new one, and the next run finishes the job and leaves nothing temporary.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "engine/backup_log.h"
+#include "engine/backup_run.h"
+#include "platform/file_ops.h"
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using reliability::pseudoRandomContent;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeFile;
+
+struct Drawing {
+    std::string name;
+    std::size_t size;
+    bool inEarlierBackup;
+};
+
+struct SourceFolder {
+    std::string relative;
+    std::vector<Drawing> drawings;
+};
+
+struct KillPlan {
+    const char* name;
+    std::vector<SourceFolder> folders;
+    int kills;
+    std::uint32_t seed;
+};
+
+void PrintTo(const KillPlan& plan, std::ostream* os) { *os << plan.name; }
+
+constexpr std::size_t MiB = 1024 * 1024;
+const std::string kOldTargetFile = "/earlier/target\r\n";
+const std::string kOldFolderListFile = "/earlier/a\r\n/earlier/b\r\n";
+
+// One drawing as the source holds it and as the earlier backup held it.
+struct Copy {
+    std::string sourcePath;
+    std::string targetPath;
+    std::string source;
+    std::optional<std::string> earlier;
+};
+
+// How the disk looked right after a kill.
+struct AfterKill {
+    int damaged = 0;       // a drawing neither its earlier copy nor its source
+    int selectionLost = 0;  // a selection file neither old nor new, or the list newer than the target
+    int replaced = 0;       // drawings already replaced by their source
+};
+
+class Interruption : public testing::TestWithParam<KillPlan> {
+protected:
+    void SetUp() override {
+        std::uint32_t seed = GetParam().seed;
+        std::string folderList;
+        for (const SourceFolder& folder : GetParam().folders) {
+            const std::string source = work / folder.relative;
+            selection_.sourceFolders.push_back(source);
+            folderList += source + "\r\n";
+            // Not a drawing: must never reach the target.
+            writeFile(source + "/NOTES.TXT", "not a drawing");
+            for (const Drawing& drawing : folder.drawings) {
+                Copy copy{source + "/" + drawing.name, target_ + source + "/" + drawing.name,
+                          pseudoRandomContent(drawing.size, ++seed), std::nullopt};
+                if (drawing.inEarlierBackup) copy.earlier = pseudoRandomContent(drawing.size / 2 + 7, ++seed);
+                writeFile(copy.sourcePath, copy.source);
+                copies_.push_back(std::move(copy));
+            }
+        }
+        newTargetFile_ = target_ + "\r\n";
+        newFolderListFile_ = folderList;
+    }
+
+    // The target as the earlier backup left it, and the selection that run saved.
+    void restoreEarlierState() const {
+        fs::remove_all(target_);
+        for (const Copy& copy : copies_) {
+            if (copy.earlier) writeFile(copy.targetPath, *copy.earlier);
+        }
+        writeFile(program / engine::kTargetFolderFile, kOldTargetFile);
+        writeFile(program / engine::kFolderListFile, kOldFolderListFile);
+        fs::remove(program / engine::kLogFile);
+    }
+
+    pid_t startRunInChild() const {
+        const pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            int code = 0;
+            try {
+                reliability::RecordingObserver quiet;
+                engine::runBackup(selection_, program.path(), quiet);
+            } catch (...) {
+                code = 98;
+            }
+            _exit(code);
+        }
+        return pid;
+    }
+
+    // How long one run takes, fork to reaping, the longest of a few.
+    std::chrono::microseconds uninterruptedRunTime() const {
+        std::chrono::microseconds longest{0};
+        for (int i = 0; i < 3; ++i) {
+            restoreEarlierState();
+            const auto start = std::chrono::steady_clock::now();
+            const pid_t pid = startRunInChild();
+            int status = 0;
+            waitpid(pid, &status, 0);
+            const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            longest = std::max(longest, took);
+        }
+        return longest;
+    }
+
+    AfterKill inspectAfterKill(int kill) const {
+        AfterKill seen;
+        for (const Copy& copy : copies_) {
+            if (!fs::exists(copy.targetPath)) {
+                if (copy.earlier) {
+                    ++seen.damaged;
+                    ADD_FAILURE() << "kill " << kill << ": earlier copy gone: " << copy.targetPath;
+                }
+                continue;
+            }
+            const std::string now = readFile(copy.targetPath);
+            if (now == copy.source) {
+                ++seen.replaced;
+            } else if (!copy.earlier || now != *copy.earlier) {
+                ++seen.damaged;
+                ADD_FAILURE() << "kill " << kill << ": damaged copy (" << now.size() << " bytes): " << copy.targetPath;
+            }
+        }
+        // A success line is written only after its copy is in place.
+        for (const std::string& entry : reliability::logEntries(program.path())) {
+            const std::string suffix = " - Backup Successfull";
+            if (entry.size() < suffix.size() || entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+            const std::string sourcePath = entry.substr(0, entry.size() - suffix.size());
+            const auto copy = std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) { return c.sourcePath == sourcePath; });
+            if (copy == copies_.end() || readFile(copy->targetPath) != copy->source) {
+                ++seen.damaged;
+                ADD_FAILURE() << "kill " << kill << ": logged as backed up but not in place: " << sourcePath;
+            }
+        }
+        const std::string targetFile = readFile(program / engine::kTargetFolderFile);
+        const std::string folderListFile = readFile(program / engine::kFolderListFile);
+        const bool targetOld = targetFile == kOldTargetFile, targetNew = targetFile == newTargetFile_;
+        const bool listOld = folderListFile == kOldFolderListFile, listNew = folderListFile == newFolderListFile_;
+        if (!(targetOld || targetNew) || !(listOld || listNew) || (listNew && targetOld)) {
+            ++seen.selectionLost;
+            ADD_FAILURE() << "kill " << kill << ": selection files hold\n" << targetFile << "\nand\n" << folderListFile;
+        }
+        return seen;
+    }
+
+    void expectFinishedBackup() const {
+        std::set<std::string> expectedFiles;
+        for (const Copy& copy : copies_) {
+            expectedFiles.insert(copy.targetPath);
+            EXPECT_EQ(readFile(copy.targetPath), copy.source) << copy.targetPath;
+        }
+        std::set<std::string> files;  // the temporary and the non-drawings must be absent too
+        for (const auto& entry : fs::recursive_directory_iterator(target_)) {
+            if (!entry.is_directory()) files.insert(entry.path().string());
+        }
+        EXPECT_EQ(files, expectedFiles);
+        EXPECT_EQ(readFile(program / engine::kTargetFolderFile), newTargetFile_);
+        EXPECT_EQ(readFile(program / engine::kFolderListFile), newFolderListFile_);
+        for (const auto& entry : fs::directory_iterator(program.path())) {
+            EXPECT_NE(entry.path().extension(), ".new") << entry.path();
+        }
+    }
+
+    TempDir program;
+    TempDir work;
+    const std::string target_ = work / "target";
+    engine::Selection selection_{target_, {}, false};
+    std::vector<Copy> copies_;
+    std::string newTargetFile_;
+    std::string newFolderListFile_;
+};
+
+TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
+    const KillPlan& plan = GetParam();
+    const std::chrono::microseconds runTime = uninterruptedRunTime();
+    // Every fourth kill falls early, where the selection files are written;
+    // the rest anywhere in the run and a little past it.
+    std::mt19937 random(plan.seed);
+    std::uniform_int_distribution<long> early(0, runTime.count() / 10);
+    std::uniform_int_distribution<long> anywhere(0, runTime.count() * 11 / 10);
+
+    AfterKill total;
+    int killedBeforeAnyCopy = 0, killedMidway = 0, finishedFirst = 0;
+    const int drawings = static_cast<int>(copies_.size());
+    for (int kill = 0; kill < plan.kills; ++kill) {
+        const long delay = kill % 4 == 0 ? early(random) : anywhere(random);
+        restoreEarlierState();
+        const pid_t pid = startRunInChild();
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) {
+            ++finishedFirst;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+
+        const AfterKill seen = inspectAfterKill(kill);
+        total.damaged += seen.damaged;
+        total.selectionLost += seen.selectionLost;
+        if (seen.replaced == 0) ++killedBeforeAnyCopy;
+        else if (seen.replaced < drawings) ++killedMidway;
+
+        reliability::RecordingObserver observer;
+        const engine::RunCounts counts = engine::runBackup(selection_, program.path(), observer);
+        EXPECT_EQ(counts.processed, drawings);
+        EXPECT_EQ(counts.backedUp, drawings);
+        EXPECT_EQ(counts.notBackedUp, 0);
+        EXPECT_TRUE(observer.runFailures.empty());
+        expectFinishedBackup();
+        if (HasFailure()) {
+            ADD_FAILURE() << "seed " << plan.seed << ", kill " << kill << " after " << delay << " us";
+            break;
+        }
+    }
+
+    reliability::printFigure(std::string("interruption ") + plan.name + ": run " + std::to_string(runTime.count()) +
+                             " us, kills " + std::to_string(plan.kills) + " (before any copy " +
+                             std::to_string(killedBeforeAnyCopy) + ", midway " + std::to_string(killedMidway) +
+                             ", run had finished " + std::to_string(finishedFirst) + "), earlier copies damaged " +
+                             std::to_string(total.damaged) + ", selections lost " + std::to_string(total.selectionLost));
+    EXPECT_EQ(total.damaged, 0);
+    EXPECT_EQ(total.selectionLost, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, Interruption,
+    testing::Values(
+        KillPlan{"LargeAndSmallDrawings",
+                 {{"src/jobs/2001", {{"BIG1.DWG", 3 * MiB, true}, {"PLAN.DWG", 20000, true}, {"new.dwg", 5000, false}}},
+                  {"src/jobs/2002",
+                   {{"BIG2.DWG", 2 * MiB, true}, {"a.dwg", 1, true}, {"B.DWG", 8192, false}, {"C.DWG", 0, true}, {"d.DWG", 70000, true}}},
+                  {"src/archive/old", {{"BIG3.DWG", 3 * MiB / 2, false}, {"E.DWG", 300, true}, {"F.DWG", 4000, true}}}},
+                 120,
+                 20011008},
+        KillPlan{"ManySmallFolders",
+                 {{"src/a", {{"1.DWG", 100, true}, {"2.DWG", 2000, true}, {"3.DWG", 30000, false}}},
+                  {"src/b", {{"1.DWG", 0, false}, {"2.DWG", 65536, true}}},
+                  {"src/c/d", {{"x.dwg", 12000, true}, {"y.dwg", 5, true}, {"z.dwg", 40000, true}}},
+                  {"src/c/e", {{"only.dwg", 9000, true}}},
+                  {"src/f", {{"1.DWG", 700, true}, {"2.DWG", 7000, false}, {"3.DWG", 70000, true}, {"4.DWG", 1, true}}},
+                  {"src/g/h/i", {{"deep.dwg", 25000, true}}}},
+                 100,
+                 19990101}),
+    [](const testing::TestParamInfo<KillPlan>& info) { return std::string(info.param.name); });
+
+}  // namespace
