@@ -116,14 +116,24 @@ def timed(arguments, **options):
     return Measurement(time.monotonic() - start)
 
 
-def run_program(program, program_folder, target, sources, environment=None):
+def run_program(program, options, program_folder, target, sources, environment=None):
     """A bench program times itself and prints "seconds=… peak_rss_kib=… …"."""
-    done = subprocess.run([program, program_folder, target, *sources], cwd=program_folder, env=environment,
-                          capture_output=True, text=True)
+    done = subprocess.run([program, *options, program_folder, target, *sources], cwd=program_folder,
+                          env=environment, capture_output=True, text=True)
     if done.returncode != 0:
         fail(f"{os.path.basename(program)} failed ({done.returncode}): {done.stderr.strip()} {done.stdout.strip()}")
     fields = dict(item.split("=", 1) for item in done.stdout.split())
     return Measurement(float(fields["seconds"]), int(fields["peak_rss_kib"]))
+
+
+# The window run with its flush adds little to what the engine's run with its
+# flush and the window run without it show, and on the large fixtures it
+# would lengthen the benchmark by minutes: it is timed on this fixture only.
+WINDOW_FLUSH_FIXTURES = {"many-small"}
+
+# A run's name with " + flush" ends with the run's own flush of the target's
+# file system; without it, the run is the copying alone, as cp's is.
+ALL_NAMES = ["engine", "engine + flush", "window", "window + flush", "cp", "cp + sync -f", "rsync -t"]
 
 
 class Contenders:
@@ -133,16 +143,20 @@ class Contenders:
         build = os.path.abspath(build)
         self.engine_run = os.path.join(build, "bench", "engine_run")
         self.window_run = os.path.join(build, "bench", "window_run")
-        self.names = ["engine", "window", "cp", "cp + sync -f", "rsync -t"]
-        if not with_window:
-            self.names.remove("window")
+        self.has_window = with_window
+        self.names = [name for name in ALL_NAMES if with_window or not name.startswith("window")]
+
+    def names_for(self, fixture):
+        return [name for name in self.names if name != "window + flush" or fixture.key in WINDOW_FLUSH_FIXTURES]
 
     def measure(self, name, sources, target, program_folder):
-        if name == "engine":
-            return run_program(self.engine_run, program_folder, target, sources)
-        if name == "window":
+        program, _, flush_part = name.partition(" + ")
+        options = [] if flush_part == "flush" else ["--no-flush"]
+        if program == "engine":
+            return run_program(self.engine_run, options, program_folder, target, sources)
+        if program == "window":
             environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-            return run_program(self.window_run, program_folder, target, sources, environment)
+            return run_program(self.window_run, options, program_folder, target, sources, environment)
         if name == "cp":
             return timed(["bash", "-c", shell_copy("cp --preserve=timestamps", sources, target)])
         if name == "cp + sync -f":
@@ -166,7 +180,7 @@ def bench_fixture(fixture, fixture_root, work, contenders, rounds, log):
     previous = None
     serial = 0
     for round_number in range(rounds):
-        for name in contenders.names:
+        for name in contenders.names_for(fixture):
             if previous:
                 shutil.rmtree(previous)
             serial += 1
@@ -195,8 +209,8 @@ def seconds(value):
     return "n/a" if value is None else f"{value:.3f}"
 
 
-def ratio(value):
-    return "n/a" if value is None else f"{value:.2f}"
+def ratio(value, places=2):
+    return "n/a" if value is None else f"{value:.{places}f}"
 
 
 def machine_line(work):
@@ -212,47 +226,56 @@ def machine_line(work):
     return f"{cpus} CPUs (nproc), {model}, {file_system} file system, Linux {platform.release()}"
 
 
+def peak_mib(results, program):
+    """The highest peak RSS of `program` over its runs with and without the flush."""
+    peaks = [kib for name in (program, program + " + flush") for kib in results.rss.get(name, [])]
+    return max(peaks) / 1024 if peaks else None
+
+
+def mib(value):
+    return "n/a" if value is None else f"{value:.1f} MiB"
+
+
 def report(all_results, contenders, rounds, work, minutes):
     """The figures as Markdown: times, ratios, memory, and the targets."""
-    has_window = "window" in contenders.names
+    has_window = contenders.has_window
+    programs = ["engine", "window"] if has_window else ["engine"]
     out = []
     out.append(f"Measured {datetime.date.today().isoformat()} on {machine_line(work)}; "
                f"{rounds} rounds, contenders interleaved within each round, a fresh target for every run. "
                "Medians over the rounds; a ratio is the median of each round's pair. "
                f"The whole benchmark took {minutes:.0f} minutes.")
     out.append("")
-    out.append("The engine's run (`engine_run`, timed inside the process from the call to the counts) always "
-               "ends with its flush of the target's file system; the window run (`window_run`, Start Backup "
-               "clicked under `QT_QPA_PLATFORM=offscreen`, timed from the click to the counts in the summary) "
-               "includes it too. Peak RSS is the highest over the rounds of the program's own high-water mark "
-               "(`VmHWM`; `ru_maxrss` would add the size of the process that started it). cp and rsync are "
-               "timed around one shell that makes each mirrored folder and copies that folder's drawings into "
-               "it, so their figures include a few milliseconds of process start-up.")
+    out.append("`engine` is the engine's run alone (`engine_run`, timed inside the process from the call to "
+               "the counts); `window` is a run through the main window (`window_run`, Start Backup clicked "
+               "under `QT_QPA_PLATFORM=offscreen`, timed from the click to the counts in the summary). Both "
+               "are timed without the run's closing flush of the target's file system (`--no-flush`), set "
+               "against cp and rsync, which do not flush either, and with it (`+ flush`, as the program always "
+               "runs), set against cp followed by `sync -f` on the target. The window run with its flush is "
+               "timed on many small only. Peak RSS is the highest over all runs of the program's own "
+               "high-water mark (`VmHWM`; `ru_maxrss` would add the size of the process that started it). "
+               "cp and rsync are timed around one shell that makes each mirrored folder and copies that "
+               "folder's drawings into it, so their figures include a few milliseconds of process start-up.")
     out.append("")
-    header = ["fixture", "files", "engine", "window", "cp", "cp + sync -f", "rsync -t", "engine peak RSS",
-              "window peak RSS"]
-    if not has_window:
-        header = [h for h in header if not h.startswith("window")]
+    header = ["fixture", "files", *contenders.names] + [f"{p} peak RSS" for p in programs]
     out.append("| " + " | ".join(header) + " |")
     out.append("|" + "---|" * len(header))
     for fixture, results in all_results:
         row = [fixture.title, f"{fixture.files:,} × {fixture.file_size // 1024:,} KiB"]
-        row += [seconds(results.median(name)) + " s" for name in contenders.names]
-        row += [f"{max(results.rss[name]) / 1024:.1f} MiB" for name in ["engine", "window"] if name in results.rss]
+        row += [seconds(results.median(name)) + (" s" if name in results.times else "") for name in contenders.names]
+        row += [mib(peak_mib(results, program)) for program in programs]
         out.append("| " + " | ".join(row) + " |")
     out.append("")
-    pairs = [("engine", "cp"), ("engine", "cp + sync -f"), ("engine", "rsync -t")]
-    if has_window:
-        pairs += [("window", "cp"), ("window", "cp + sync -f"), ("window", "rsync -t")]
+    pairs = [(p, "cp") for p in programs] + [(p + " + flush", "cp + sync -f") for p in programs]
+    pairs += [(p, "rsync -t") for p in programs]
     out.append("| fixture | " + " | ".join(f"{a} / {b}" for a, b in pairs) + " |")
     out.append("|---|" + "---|" * len(pairs))
     for fixture, results in all_results:
         out.append(f"| {fixture.title} | " + " | ".join(ratio(results.paired_ratio(a, b)) for a, b in pairs) + " |")
     out.append("")
-    out.append("Targets (the engine and window columns hold the flush; no figure without it can be measured "
-               "yet):")
+    out.append("Targets:")
     out.append("")
-    out += [f"- {line}" for line in target_lines(dict((f.key, r) for f, r in all_results), has_window)]
+    out += [f"- {line}" for line in target_lines(all_results, programs)]
     return "\n".join(out)
 
 
@@ -262,42 +285,45 @@ def verdict(value, limit, strict=False):
     return "held" if (value < limit if strict else value <= limit) else "NOT held"
 
 
-def without_flush(what, with_flush, limit):
-    """A target set against cp alone, which the run can be held to only
-    through its figure with the flush: an upper bound of the one without."""
-    if with_flush is not None and with_flush <= limit:
-        verdict_text = "held: the run with its flush is already within it"
-    else:
-        verdict_text = "not known: the run without its flush cannot be measured yet"
-    return f"{what} ≤ {limit:.2f} × cp: {ratio(with_flush)} × cp with the flush ({verdict_text})"
+# A target's figure has one more place than the tables, so that one just over
+# its limit does not read as the limit itself.
+TARGET_PLACES = 3
 
 
-def target_lines(by_key, has_window):
+def ratio_line(what, value, limit, unit):
+    return f"{what} ≤ {limit:.2f} × {unit}: {ratio(value, TARGET_PLACES)} ({verdict(value, limit)})"
+
+
+def target_lines(all_results, programs):
     lines = []
-    many, large = by_key.get("many-small"), by_key.get("few-large")
-    small, big = by_key.get("scale-10k"), by_key.get("scale-100k")
-    if many:
-        lines.append(without_flush("many small, engine", many.paired_ratio("engine", "cp"), 1.10))
-        if has_window:
-            lines.append(without_flush("many small, window run", many.paired_ratio("window", "cp"), 1.20))
-    if large:
-        lines.append(without_flush("few large, engine", large.paired_ratio("engine", "cp"), 1.05))
-    for fixture_key, results in by_key.items():
-        for name in ["engine", "window"] if has_window else ["engine"]:
-            value = results.paired_ratio(name, "cp + sync -f")
-            lines.append(f"{fixture_key}, {name} with its flush ≤ 1.10 × (cp + sync -f): "
-                         f"{ratio(value)} ({verdict(value, 1.10)})")
-            value = results.paired_ratio(name, "rsync -t")
-            lines.append(f"{fixture_key}, {name} ahead of rsync -t: {ratio(value)} × rsync "
+    by_key = {fixture.key: (fixture, results) for fixture, results in all_results}
+    cp_limits = [("many-small", "engine", 1.10), ("many-small", "window", 1.20), ("few-large", "engine", 1.05)]
+    for key, program, limit in cp_limits:
+        if key in by_key and program in programs:
+            fixture, results = by_key[key]
+            lines.append(ratio_line(f"{fixture.title}, {program}", results.paired_ratio(program, "cp"), limit, "cp"))
+    for fixture, results in all_results:
+        value = results.paired_ratio("engine + flush", "cp + sync -f")
+        lines.append(ratio_line(f"{fixture.title}, engine + flush", value, 1.10, "(cp + sync -f)"))
+    for fixture, results in all_results:
+        for program in programs:
+            value = results.paired_ratio(program, "rsync -t")
+            lines.append(f"{fixture.title}, {program} ahead of rsync -t: {ratio(value, TARGET_PLACES)} × rsync "
                          f"({verdict(value, 1.0, strict=True)})")
-    if small and big:
+    if "scale-10k" in by_key and "scale-100k" in by_key:
+        small, big = by_key["scale-10k"][1], by_key["scale-100k"][1]
         value = big.median("engine") / small.median("engine")
-        lines.append(f"scale, engine time for 100,000 files ≤ 11 × for 10,000: {ratio(value)} × "
-                     f"({verdict(value, 11.0)}); cp: {ratio(big.median('cp') / small.median('cp'))} ×")
-    for fixture_key, results in by_key.items():
-        peak = max(results.rss["engine"]) / 1024
-        lines.append(f"{fixture_key}, engine peak RSS < 32 MiB: {peak:.1f} MiB ({verdict(peak, 32.0, strict=True)})")
+        lines.append(f"scale, engine time for 100,000 files ≤ 11 × for 10,000: {ratio(value, TARGET_PLACES)} × "
+                     f"({verdict(value, 11.0)}); with the flush: "
+                     f"{ratio(big.median('engine + flush') / small.median('engine + flush'))} ×; cp: "
+                     f"{ratio(big.median('cp') / small.median('cp'))} ×")
+    for fixture, results in all_results:
+        peak = peak_mib(results, "engine")
+        lines.append(f"{fixture.title}, engine peak RSS < 32 MiB: {mib(peak)} ({verdict(peak, 32.0, strict=True)})")
     return lines
+
+
+NOTES_HEADING = "### Where the time goes"
 
 
 def write_readme_section(readme, section):
@@ -311,7 +337,9 @@ def write_readme_section(readme, section):
     if heading in lines:
         start = lines.index(heading)
         end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
-        lines[start:end] = new
+        # The notes on where the time goes are written by hand: they stay.
+        notes = next((i for i in range(start + 1, end) if lines[i] == NOTES_HEADING), end)
+        lines[start:end] = new + lines[notes:end]
     else:
         while lines and lines[-1] == "":
             lines.pop()

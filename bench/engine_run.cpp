@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     if (!bench::parseRequest(argc, argv, request)) return 2;
     QuietObserver observer;
     const bench::Clock::time_point start = bench::Clock::now();
-    const engine::RunCounts counts = engine::runBackup(request.selection, request.programFolder, observer);
+    const engine::RunCounts counts =
+        engine::runBackup(request.selection, request.programFolder, observer, request.endOfRun);
     const bench::Clock::duration elapsed = bench::Clock::now() - start;
     return bench::reportRun(elapsed, counts, observer.failed);
 }

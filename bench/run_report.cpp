@@ -3,18 +3,25 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace bench {
 
 bool parseRequest(int argc, char** argv, RunRequest& request) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s PROGRAM_FOLDER TARGET_FOLDER SOURCE_FOLDER...\n", argc > 0 ? argv[0] : "run");
+    int first = 1;
+    if (argc > first && std::strcmp(argv[first], "--no-flush") == 0) {
+        request.endOfRun = engine::EndOfRun::NoFlush;
+        ++first;
+    }
+    if (argc - first < 3) {
+        std::fprintf(stderr, "usage: %s [--no-flush] PROGRAM_FOLDER TARGET_FOLDER SOURCE_FOLDER...\n",
+                     argc > 0 ? argv[0] : "run");
         return false;
     }
-    request.programFolder = argv[1];
-    request.selection.targetFolder = argv[2];
-    request.selection.sourceFolders.assign(argv + 3, argv + argc);
+    request.programFolder = argv[first];
+    request.selection.targetFolder = argv[first + 1];
+    request.selection.sourceFolders.assign(argv + first + 2, argv + argc);
     return true;
 }
 

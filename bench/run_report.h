@@ -9,10 +9,13 @@
 namespace bench {
 
 // What one measured run is asked to do, from the command line
-// "<program folder> <target folder> <source folder>...".
+// "[--no-flush] <program folder> <target folder> <source folder>...";
+// --no-flush leaves out the run's closing flush, so that the copying alone
+// is timed.
 struct RunRequest {
     std::string programFolder;
     engine::Selection selection;
+    engine::EndOfRun endOfRun = engine::EndOfRun::Flush;
 };
 
 // Reads the request; returns false (after a usage line on stderr) when the

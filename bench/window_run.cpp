@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     const windows::WindowServices services{platform::hostStyle(),       request.programFolder,
                                            windows::hostDriveCatalog(), platform::subfoldersOf,
                                            platform::hostProgramStarter(), messages,
-                                           end};
+                                           end,
+                                           request.endOfRun};
     windows::Form1 form1(services);
     form1.show();
     QApplication::processEvents();

@@ -23,19 +23,23 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::vector<std::string_view> parts(std::string_view path, char sep) {
+// Windows takes "/" as a separator as well as "\\", so a dot part may hide
+// behind either there.
+const char* partSeparators(PathStyle style) { return style == PathStyle::Windows ? "\\/" : "/"; }
+
+std::vector<std::string_view> parts(std::string_view path, const char* separators) {
     std::vector<std::string_view> result;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t end = path.find(sep, start);
+        const std::size_t end = path.find_first_of(separators, start);
         result.push_back(path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) return result;
         start = end + 1;
     }
 }
 
-bool hasDotPart(std::string_view path, char sep) {
-    for (std::string_view part : parts(path, sep)) {
+bool hasDotPart(std::string_view path, PathStyle style) {
+    for (std::string_view part : parts(path, partSeparators(style))) {
         if (part == "." || part == "..") return true;
     }
     return false;
@@ -57,7 +61,7 @@ void checkDestination(PathStyle style, std::string_view target, std::string_view
     const std::size_t root = platform::rootLength(style, source);
     require(root <= source.size());
     const bool mirrorable = root > 0 && source.find('\0') == std::string_view::npos &&
-                            target.find('\0') == std::string_view::npos && !hasDotPart(source, sep);
+                            target.find('\0') == std::string_view::npos && !hasDotPart(source, style);
     std::string destination;
     try {
         destination = platform::destinationFolder(style, target, source);
@@ -72,7 +76,7 @@ void checkDestination(PathStyle style, std::string_view target, std::string_view
     require(destination.back() == sep);
     // The target is the user's own folder; what the mirror adds below it
     // must never climb out of it.
-    require(!hasDotPart(std::string_view(destination).substr(targetRoot.size()), sep));
+    require(!hasDotPart(std::string_view(destination).substr(targetRoot.size()), style));
     require(destination == targetRoot + platform::withTrailingSeparator(style, source).substr(root));
 }
 
