@@ -72,7 +72,9 @@ private:
                 throw lineBreakFailure(entry);
             }
             const std::string destination = platform::destinationFolder(style_, selection_.targetFolder, entry);
-            CreateFolderChain(style_, destination);
+            const platform::TargetFolder folder = CreateFolderChain(style_, destination)
+                                                      ? platform::TargetFolder::JustCreated
+                                                      : platform::TargetFolder::MayHoldTarget;
             platform::removeCopyTemporary(destination);
             platform::DirectoryListing listing(selection_.allFileTypes ? sourcePrefix : sourcePrefix + "*.dwg",
                                                platform::ListFilter::PlainFiles);
@@ -84,7 +86,7 @@ private:
                 sourcePath += *name;
                 targetPath.resize(destination.size());
                 targetPath += *name;
-                backUpFile(sourcePath, targetPath, destination);
+                backUpFile(sourcePath, targetPath, destination, folder);
             }
         } catch (const platform::Failure& failure) {
             // The folder cannot be gone through (or no further): one line for
@@ -96,11 +98,12 @@ private:
         }
     }
 
-    void backUpFile(const std::string& sourcePath, const std::string& targetPath, const std::string& destination) {
+    void backUpFile(const std::string& sourcePath, const std::string& targetPath, const std::string& destination,
+                    platform::TargetFolder folder) {
         observer_.showProgress(progressText(sourcePath, destination));
         ++counts_.processed;
         try {
-            platform::copyFile(sourcePath, targetPath);
+            platform::copyFile(sourcePath, targetPath, folder);
         } catch (const platform::Failure& failure) {
             ++counts_.notBackedUp;
             log(failureLine(platform::timeStamp(), sourcePath, failure.description()));
@@ -140,17 +143,20 @@ std::string progressText(const std::string& sourcePath, const std::string& desti
     return text;
 }
 
-void CreateFolderChain(platform::PathStyle style, const std::string& path) {
+bool CreateFolderChain(platform::PathStyle style, const std::string& path) {
+    bool created = false;
     for (const std::string& folder : platform::folderChain(style, path)) {
         if (platform::pathExists(folder)) continue;
         try {
             platform::createFolder(folder);
+            created = true;
         } catch (const platform::Failure& failure) {
             // Something else made it between the test and the creation; it
             // is there now, which is all the chain needs.
             if (failure.number() != EEXIST) throw;
         }
     }
+    return created;
 }
 
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,

@@ -30,9 +30,10 @@ public:
 std::string progressText(const std::string& sourcePath, const std::string& destinationFolder);
 
 // Creates every missing folder along `path`. A path that exists in any form
-// (hidden, a drive root, even a plain file) is left as it is.
+// (hidden, a drive root, even a plain file) is left as it is. Returns whether
+// it created any, and so the folder at the end of the path.
 // Throws Failure when a folder cannot be created.
-void CreateFolderChain(platform::PathStyle style, const std::string& path);
+bool CreateFolderChain(platform::PathStyle style, const std::string& path);
 
 // Whether a run ends with its flush of the target's file system. The program
 // always flushes; a benchmark measures the copying alone as well.

@@ -81,8 +81,9 @@ int openUnnamed(const std::string& folder) {
 
 // The copy for a target that does not exist yet: an unnamed file, linked in
 // under the target's name when complete. Saves the temporary's name and the
-// rename, which is most of what a small file costs. Returns false where the
-// file system has no unnamed files.
+// rename, which is most of what a small file costs. The link never replaces
+// a name. Returns false, with nothing written under the target's name, where
+// the file system has no unnamed files or the name is taken.
 bool copyToNewTarget(int from, const struct stat& st, const std::string& source, const std::string& target) {
     const std::string folder = folderOf(target);
     Descriptor to(openUnnamed(folder));
@@ -90,6 +91,7 @@ bool copyToNewTarget(int from, const struct stat& st, const std::string& source,
     copyContentAndTimes(from, to.get(), st, source, target);
     const std::string self = "/proc/self/fd/" + std::to_string(to.get());
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == EEXIST) return false;
         throw Failure::fromErrno(errno, target);
     }
     try {
@@ -120,13 +122,19 @@ void copyThroughTemporary(int from, const struct stat& st, const std::string& so
 
 const char* copyTemporaryName() noexcept { return kCopyTemporary; }
 
-void copyFile(const std::string& source, const std::string& target) {
+void copyFile(const std::string& source, const std::string& target, TargetFolder folder) {
     Descriptor from(openOrFail(source, O_RDONLY));
     struct stat st {};
     if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(errno, source);
     if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
-    const bool replacing = checkTarget(st, target);
-    if (!replacing && copyToNewTarget(from.get(), st, source, target)) return;
+    const bool newName = folder == TargetFolder::JustCreated || !checkTarget(st, target);
+    if (newName) {
+        if (copyToNewTarget(from.get(), st, source, target)) return;
+        // A name turned up, or the file system has no unnamed files: start
+        // again, checking whatever stands under the name now.
+        if (::lseek(from.get(), 0, SEEK_SET) != 0) throw Failure::fromErrno(errno, source);
+        checkTarget(st, target);
+    }
     copyThroughTemporary(from.get(), st, source, target);
 }
 

@@ -15,7 +15,14 @@ namespace platform {
 // root), the target is the source itself, or any write, close or rename
 // fails (a full disk, a file size limit). No temporary file is left behind
 // on failure.
-void copyFile(const std::string& source, const std::string& target);
+//
+// `folder` says what the caller knows of the target's folder: in one it has
+// just created, there is no earlier target to check, so the copy goes
+// straight to a new name; should a name be there after all, it is checked
+// as always before anything replaces it.
+enum class TargetFolder { MayHoldTarget, JustCreated };
+void copyFile(const std::string& source, const std::string& target,
+              TargetFolder folder = TargetFolder::MayHoldTarget);
 
 // The name of the temporary file copyFile writes in a target folder when it
 // replaces an earlier copy (a new target gets an unnamed file). Fixed,

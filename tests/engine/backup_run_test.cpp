@@ -300,8 +300,9 @@ TEST(CreateFolderChain, CreatesOnlyWhatIsMissing) {
     makeFolders(work / ".hidden");
     writeFile(work / "plain", "a plain file bearing a folder's name");
 
-    engine::CreateFolderChain(platform::PathStyle::Posix, work / ".hidden/a/b/");
-    engine::CreateFolderChain(platform::PathStyle::Posix, work / "plain");
+    EXPECT_TRUE(engine::CreateFolderChain(platform::PathStyle::Posix, work / ".hidden/a/b/"));
+    EXPECT_FALSE(engine::CreateFolderChain(platform::PathStyle::Posix, work / ".hidden/a/b/")) << "all there now";
+    EXPECT_FALSE(engine::CreateFolderChain(platform::PathStyle::Posix, work / "plain"));
 
     EXPECT_TRUE(fs::is_directory(work / ".hidden/a/b"));
     EXPECT_TRUE(fs::is_regular_file(work / "plain"));

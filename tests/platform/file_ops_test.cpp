@@ -55,6 +55,26 @@ TEST_F(CopyFile, ARefusedTargetIsLeftAsItWas) {
     expectRefused(EACCES, "earlier backup");
 }
 
+// Told the folder is new, the copy skips its checks, but a name that is
+// there after all must still be checked before anything replaces it.
+TEST_F(CopyFile, ANameFoundInAJustCreatedFolderIsStillChecked) {
+    writeFile(target(), "earlier backup");
+    platform::copyFile(source(), target(), platform::TargetFolder::JustCreated);
+    EXPECT_EQ(readFile(target()), "new drawing");
+    EXPECT_EQ(test_support::modificationTime(target()), 1000000000);
+
+    writeFile(target(), "earlier backup");
+    ASSERT_EQ(chmod(target().c_str(), 0444), 0);
+    try {
+        platform::copyFile(source(), target(), platform::TargetFolder::JustCreated);
+        FAIL() << "copy succeeded";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.number(), EACCES);
+    }
+    EXPECT_EQ(readFile(target()), "earlier backup");
+    EXPECT_FALSE(platform::pathExists(temporary()));
+}
+
 TEST_F(CopyFile, ATargetThatIsAFolderFails) {
     test_support::makeFolders(target());
     try {
