@@ -8,11 +8,10 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "platform/listing.h"
 #include "bench/run_report.h"
 #include "platform/host.h"
+#include "platform/listing.h"
 #include "windows/controls/drive_catalog.h"
-#include "windows/controls/subfolders.h"
 #include "windows/form1.h"
 
 namespace {

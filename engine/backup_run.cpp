@@ -75,7 +75,8 @@ private:
             const platform::TargetFolder folder = CreateFolderChain(style_, destination)
                                                       ? platform::TargetFolder::JustCreated
                                                       : platform::TargetFolder::MayHoldTarget;
-            platform::removeCopyTemporary(destination);
+            // Only a folder that was there before can hold what a killed copy left.
+            if (folder == platform::TargetFolder::MayHoldTarget) platform::removeCopyTemporary(destination);
             platform::DirectoryListing listing(selection_.allFileTypes ? sourcePrefix : sourcePrefix + "*.dwg",
                                                platform::ListFilter::PlainFiles);
             // Reused for every file of the folder: only the name part changes.
