@@ -11,7 +11,7 @@ namespace bench {
 bool parseRequest(int argc, char** argv, RunRequest& request) {
     int first = 1;
     if (argc > first && std::strcmp(argv[first], "--no-flush") == 0) {
-        request.endOfRun = engine::EndOfRun::NoFlush;
+        request.flush = [](const std::string&) {};
         ++first;
     }
     if (argc - first < 3) {

@@ -5,6 +5,7 @@
 
 #include "engine/backup_run.h"
 #include "engine/selection.h"
+#include "platform/file_ops.h"
 
 namespace bench {
 
@@ -15,7 +16,7 @@ namespace bench {
 struct RunRequest {
     std::string programFolder;
     engine::Selection selection;
-    engine::EndOfRun endOfRun = engine::EndOfRun::Flush;
+    engine::FlushTarget flush = platform::flushFileSystem;
 };
 
 // Reads the request; returns false (after a usage line on stderr) when the

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
                                            windows::hostDriveCatalog(), platform::subfoldersOf,
                                            platform::hostProgramStarter(), messages,
                                            end,
-                                           request.endOfRun};
+                                           request.flush};
     windows::Form1 form1(services);
     form1.show();
     QApplication::processEvents();

@@ -18,10 +18,10 @@ public:
     Run(const Selection& selection, const std::string& programFolder, RunObserver& observer)
         : selection_(selection), programFolder_(programFolder), observer_(observer) {}
 
-    RunCounts execute(EndOfRun endOfRun) {
+    RunCounts execute(const FlushTarget& flush) {
         saveSelection();
         for (const std::string& entry : selection_.sourceFolders) backUpFolder(entry);
-        if (endOfRun == EndOfRun::Flush && counts_.backedUp > 0) flushTarget();
+        if (counts_.backedUp > 0) flushTarget(flush);
         return counts_;
     }
 
@@ -116,9 +116,9 @@ private:
 
     // Once for the whole target, so every file the log calls backed up is on
     // the device before the summary says so.
-    void flushTarget() {
+    void flushTarget(const FlushTarget& flush) {
         try {
-            platform::flushFileSystem(platform::withTrailingSeparator(style_, selection_.targetFolder));
+            flush(platform::withTrailingSeparator(style_, selection_.targetFolder));
         } catch (const platform::Failure& failure) {
             reportRunFailure(failure);
         }
@@ -161,8 +161,8 @@ bool CreateFolderChain(platform::PathStyle style, const std::string& path) {
 }
 
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
-                    EndOfRun endOfRun) {
-    return Run(selection, programFolder, observer).execute(endOfRun);
+                    const FlushTarget& flush) {
+    return Run(selection, programFolder, observer).execute(flush);
 }
 
 }  // namespace engine

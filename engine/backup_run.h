@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/selection.h"
@@ -35,17 +36,20 @@ std::string progressText(const std::string& sourcePath, const std::string& desti
 // Throws Failure when a folder cannot be created.
 bool CreateFolderChain(platform::PathStyle style, const std::string& path);
 
-// Whether a run ends with its flush of the target's file system. The program
-// always flushes; a benchmark measures the copying alone as well.
-enum class EndOfRun { Flush, NoFlush };
+// Makes every file written under the target root durable on its device.
+// The program passes platform::flushFileSystem; a benchmark may pass one
+// that does nothing, to time the copying alone. Throws Failure.
+using FlushTarget = std::function<void(const std::string& targetRoot)>;
 
 // Runs one backup of `selection`, with the selection files and the log in
 // `programFolder`: saves the selection, mirrors each
 // source folder under the target, copies its drawings (every plain file when
-// allFileTypes is set), logs one line per file, flushes the target's file
-// system, and returns the counts. Never throws for a file or folder that
-// fails: each such failure is a log line and a not-backed-up count.
+// allFileTypes is set), logs one line per file, calls `flush` once with the
+// target root after the last copy when anything was backed up, and returns
+// the counts. Never throws for a file or folder that fails: each such
+// failure is a log line and a not-backed-up count; a failed flush is a run
+// failure.
 RunCounts runBackup(const Selection& selection, const std::string& programFolder,
-                    RunObserver& observer, EndOfRun endOfRun = EndOfRun::Flush);
+                    RunObserver& observer, const FlushTarget& flush);
 
 }  // namespace engine

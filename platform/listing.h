@@ -1,7 +1,6 @@
 #pragma once
 
-#include <dirent.h>
-
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,10 +35,12 @@ public:
     std::optional<std::string> next();
 
 private:
+    class OpenFolder;  // the host's handle; none when the folder is missing
+
     std::string folder_;
     std::string namePattern_;
     ListFilter filter_;
-    DIR* dir_ = nullptr;
+    std::unique_ptr<OpenFolder> open_;
 };
 
 // The names of the subfolders of `folder`, hidden ones left out, in the file

@@ -178,7 +178,7 @@ engine::RunCounts Form1::runWithInputDropped(const engine::Selection& selection)
     } lift{inputDrop_};
     inputDrop_.emplace();
     sinceProgressShown_.invalidate();
-    const engine::RunCounts counts = engine::runBackup(selection, services_.programFolder, *this, services_.endOfRun);
+    const engine::RunCounts counts = engine::runBackup(selection, services_.programFolder, *this, services_.flushTarget);
     // The last file's text is the one left standing.
     if (unshownProgress_) text2_->setText(QString::fromStdString(*unshownProgress_));
     unshownProgress_.reset();

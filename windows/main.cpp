@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "platform/file_ops.h"
 #include "platform/host.h"
 #include "platform/listing.h"
 #include "windows/controls/drive_catalog.h"
@@ -43,7 +44,8 @@ int main(int argc, char* argv[]) {
                                                platform::subfoldersOf,
                                                platform::hostProgramStarter(),
                                                messages,
-                                               end};
+                                               end,
+                                               platform::flushFileSystem};
         windows::Form1 form1(services);
         form1.show();
         return application.exec();

@@ -67,7 +67,8 @@ int main(int argc, char* argv[]) {
     windows::QuitApplication end;
     NoPrograms starter;
     const windows::WindowServices services{platform::PathStyle::Posix, program, {{"/"}, "/home/ann/jobs"},
-                                           sampleSubfolders, starter, messages, end};
+                                           sampleSubfolders, starter, messages, end,
+                                           [](const std::string&) {}};
 
     windows::Form1 form1(services);
     windows::Form2 form2(form1, services);

@@ -38,8 +38,8 @@ struct WindowServices {
     platform::ProgramStarter& starter;
     MessageBoxes& messages;
     ProgramEnd& end;
-    // The program flushes; a benchmark also times the run without it.
-    engine::EndOfRun endOfRun = engine::EndOfRun::Flush;
+    // The end of a run: the host's flush of the target's file system.
+    engine::FlushTarget flushTarget;
 };
 
 // The title of the main window, also used for the program's own failure messages.

@@ -46,7 +46,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
 class BackupRun : public testing::Test {
 protected:
     RunCounts run(std::vector<std::string> folders, bool allFileTypes = false) {
-        return engine::runBackup({target, std::move(folders), allFileTypes}, program.path(), observer);
+        return engine::runBackup({target, std::move(folders), allFileTypes}, program.path(), observer, platform::flushFileSystem);
     }
 
     // The folder that mirrors an absolute source folder under the target.
@@ -276,7 +276,7 @@ class BackupRunFailure : public BackupRun, public testing::WithParamInterface<Ru
 TEST_P(BackupRunFailure, ReportedOnceAndTheRunGoesOnWithHonestCounts) {
     const std::string source = sourceWith("jobs", {"A.DWG", "B.DWG"});
 
-    const RunCounts result = engine::runBackup({target, {source}, false}, GetParam().programFolder(program), observer);
+    const RunCounts result = engine::runBackup({target, {source}, false}, GetParam().programFolder(program), observer, platform::flushFileSystem);
 
     EXPECT_EQ(counts(result), Counts(2, 2, 0));
     EXPECT_EQ(observer.failures.size(), 1u);

@@ -14,6 +14,7 @@
 
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
+#include "platform/file_ops.h"
 #include "engine/selection.h"
 #include "platform/path_rules.h"
 #include "platform/text_file.h"
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entries.push_back(box.source);
     const engine::Selection selection{box.target, entries, false};
     BoundedObserver observer(box.target + "/");
-    const engine::RunCounts counts = engine::runBackup(selection, box.program, observer);
+    const engine::RunCounts counts = engine::runBackup(selection, box.program, observer, platform::flushFileSystem);
 
     require(counts.processed == counts.backedUp + counts.notBackedUp);
     require(counts.backedUp >= 1 && readBytes(box.target + box.source + "/A.DWG") == "drawing");

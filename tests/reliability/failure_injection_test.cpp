@@ -13,6 +13,7 @@
 
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
+#include "platform/file_ops.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
@@ -83,7 +84,7 @@ public:
     std::string mirror(const std::string& source) const { return target + source; }
 
     // One backup of the bench's selection, reported to its observer.
-    engine::RunCounts run() { return engine::runBackup(selection, program.path(), observer); }
+    engine::RunCounts run() { return engine::runBackup(selection, program.path(), observer, platform::flushFileSystem); }
 
     // The first progress text naming `path` runs `action` once, just before
     // that copy.

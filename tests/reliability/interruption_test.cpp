@@ -109,7 +109,7 @@ protected:
             int code = 0;
             try {
                 reliability::RecordingObserver quiet;
-                engine::runBackup(selection_, program.path(), quiet);
+                engine::runBackup(selection_, program.path(), quiet, platform::flushFileSystem);
             } catch (...) {
                 code = 98;
             }
@@ -233,7 +233,7 @@ TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
         else if (seen.replaced < drawings) ++killedMidway;
 
         reliability::RecordingObserver observer;
-        const engine::RunCounts counts = engine::runBackup(selection_, program.path(), observer);
+        const engine::RunCounts counts = engine::runBackup(selection_, program.path(), observer, platform::flushFileSystem);
         EXPECT_EQ(counts.processed, drawings);
         EXPECT_EQ(counts.backedUp, drawings);
         EXPECT_EQ(counts.notBackedUp, 0);

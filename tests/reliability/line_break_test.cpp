@@ -8,6 +8,7 @@
 
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
+#include "platform/file_ops.h"
 #include "engine/selection.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/temp_dir.h"
@@ -34,7 +35,7 @@ TEST_P(LineBreakInName, FolderIsRefusedWithAFailureLineAndNotSaved) {
     const std::string target = work / "target";
     reliability::RecordingObserver observer;
 
-    const engine::RunCounts counts = engine::runBackup({target, {odd, plain}, false}, program.path(), observer);
+    const engine::RunCounts counts = engine::runBackup({target, {odd, plain}, false}, program.path(), observer, platform::flushFileSystem);
 
     EXPECT_EQ(counts.processed, 2);
     EXPECT_EQ(counts.backedUp, 1);
@@ -68,7 +69,7 @@ TEST(LineBreakInTarget, IsToldOnceTheSavedTargetIsKeptAndTheBackupDone) {
     const std::string target = work / "target\nsecond";
     reliability::RecordingObserver observer;
 
-    const engine::RunCounts counts = engine::runBackup({target, {source}, false}, program.path(), observer);
+    const engine::RunCounts counts = engine::runBackup({target, {source}, false}, program.path(), observer, platform::flushFileSystem);
 
     EXPECT_EQ(counts.backedUp, 1);
     ASSERT_EQ(observer.runFailures.size(), 1u);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/selection.h"
+#include "platform/file_ops.h"
 #include "platform/text_file.h"
 
 namespace windows_test {
@@ -83,7 +84,7 @@ void openFolder(windows::FolderList* list, const std::string& path) {
 WindowTest::WindowTest() : drives{{"/"}, disk.path()} {}
 
 windows::WindowServices WindowTest::services() {
-    return {style, programFolder.path(), drives, subfolders, starter, messages, end};
+    return {style, programFolder.path(), drives, subfolders, starter, messages, end, platform::flushFileSystem};
 }
 
 windows::Form1& WindowTest::startProgram() {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/descriptor.h"
+#include "platform/posix/descriptor.h"
 #include "platform/failure.h"
 
 namespace platform {

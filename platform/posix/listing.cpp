@@ -1,5 +1,6 @@
 #include "platform/listing.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -48,36 +49,45 @@ bool wanted(EntryKind kind, ListFilter filter) {
 
 }  // namespace
 
+class DirectoryListing::OpenFolder {
+public:
+    explicit OpenFolder(DIR* dir) noexcept : dir(dir) {}
+    ~OpenFolder() { closedir(dir); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    DIR* const dir;
+};
+
 DirectoryListing::DirectoryListing(const std::string& pattern, ListFilter filter) : filter_(filter) {
     const std::size_t cut = pattern.rfind(separator(hostStyle()));
     const std::size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
     folder_ = cut == std::string::npos ? std::string("./") : pattern.substr(0, nameStart);
     namePattern_ = pattern.substr(nameStart);
     if (namePattern_.empty()) namePattern_.push_back('*');
-    dir_ = opendir(folder_.c_str());
-    if (dir_ == nullptr) {
+    DIR* dir = opendir(folder_.c_str());
+    if (dir == nullptr) {
         // A missing folder, or a file where the folder should be, lists nothing.
         if (errno == ENOENT || errno == ENOTDIR) return;
         throw Failure::fromErrno(errno, folder_);
     }
+    open_ = std::make_unique<OpenFolder>(dir);
 }
 
-DirectoryListing::~DirectoryListing() {
-    if (dir_ != nullptr) closedir(dir_);
-}
+DirectoryListing::~DirectoryListing() = default;
 
 std::optional<std::string> DirectoryListing::next() {
-    if (dir_ == nullptr) return std::nullopt;
+    if (!open_) return std::nullopt;
     for (;;) {
         errno = 0;
-        const dirent* entry = readdir(dir_);
+        const dirent* entry = readdir(open_->dir);
         if (entry == nullptr) {
             if (errno != 0) throw Failure::fromErrno(errno, folder_);
             return std::nullopt;
         }
         if (entry->d_name[0] == '.') continue;  // hidden, and the "." and ".." entries
         if (!matchesPattern(namePattern_, entry->d_name)) continue;
-        if (!wanted(kindOf(dirfd(dir_), *entry), filter_)) continue;
+        if (!wanted(kindOf(dirfd(open_->dir), *entry), filter_)) continue;
         return std::string(entry->d_name);
     }
 }

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/descriptor.h"
+#include "platform/posix/descriptor.h"
 #include "platform/failure.h"
 
 namespace platform {

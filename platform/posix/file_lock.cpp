@@ -1,0 +1,38 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/posix/descriptor.h"
+
+namespace platform {
+
+// flock, not fcntl locks: those belong to the process, so a second holder in
+// this process would be granted the lock and closing any descriptor of the
+// file would drop it.
+class FileLock::Held {
+public:
+    explicit Held(int fd) noexcept : file(fd) {}
+    Descriptor file;
+};
+
+FileLock::FileLock(std::unique_ptr<Held> held) noexcept : held_(std::move(held)) {}
+FileLock::FileLock(FileLock&&) noexcept = default;
+FileLock& FileLock::operator=(FileLock&&) noexcept = default;
+FileLock::~FileLock() = default;
+
+std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
+    auto held = std::make_unique<Held>(openOrFail(path, O_RDWR | O_CREAT));
+    while (::flock(held->file.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return std::nullopt;
+        throw Failure::fromErrno(errno, path);
+    }
+    return FileLock(std::move(held));
+}
+
+}  // namespace platform
