@@ -4,6 +4,7 @@
 #include "platform/file_ops.h"
 #include "platform/host.h"
 #include "platform/listing.h"
+#include "platform/process_setup.h"
 #include "windows/controls/drive_catalog.h"
 #include "windows/form1.h"
 #include "windows/host_services.h"
@@ -23,6 +24,7 @@ bool displayAvailable() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    platform::prepareProcess();
     if (!displayAvailable()) {
         std::fputs("drawing-backup: no display was found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                    "To run it under a virtual display, start it as:\n"
