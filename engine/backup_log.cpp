@@ -1,6 +1,7 @@
 #include "engine/backup_log.h"
 
 #include "engine/selection.h"
+#include "platform/desktop_programs.h"
 #include "platform/text_file.h"
 
 namespace engine {
@@ -56,7 +57,7 @@ void appendToLog(const std::string& programFolder, const std::string& line) {
 }
 
 void viewLog(const std::string& programFolder, platform::ProgramStarter& starter) {
-    starter.start({"xdg-open", logPath(programFolder)});
+    starter.start(platform::textEditorCommand(logPath(programFolder)));
 }
 
 }  // namespace engine

@@ -1,7 +1,5 @@
 #include "engine/backup_run.h"
 
-#include <cerrno>
-
 #include "engine/backup_log.h"
 #include "platform/file_ops.h"
 #include "platform/host.h"
@@ -154,7 +152,7 @@ bool CreateFolderChain(platform::PathStyle style, const std::string& path) {
         } catch (const platform::Failure& failure) {
             // Something else made it between the test and the creation; it
             // is there now, which is all the chain needs.
-            if (failure.number() != EEXIST) throw;
+            if (!platform::meansNameTaken(failure)) throw;
         }
     }
     return created;

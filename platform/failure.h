@@ -5,18 +5,16 @@
 
 namespace platform {
 
-// The number a failure carries when a drive's medium or device is gone.
-inline constexpr int kDeviceUnavailable = 68;
-
 // The one failure type of the program: a number, the host's description of it
-// and the path it concerns. what() gives "description: path".
+// and the path it concerns. what() gives "description: path". The number is
+// the host's own (an errno value on POSIX, a system error code on Windows),
+// or the program's own for a failure it finds itself.
 class Failure : public std::runtime_error {
 public:
     Failure(int number, std::string description, std::string path);
 
-    // A failure for the errno value `err`: number is `err`, except that the
-    // codes of a vanished medium or device become kDeviceUnavailable; the
-    // description is the host's text for `err` (strerror).
+    // A failure for the C library's errno value `err`, described by its
+    // strerror text.
     static Failure fromErrno(int err, std::string path);
 
     int number() const noexcept { return number_; }
@@ -28,5 +26,14 @@ private:
     std::string description_;
     std::string path_;
 };
+
+// Whether the failure says that the drive holding its path has lost its
+// medium or device: not ready or without a medium (or, on Windows, a drive
+// letter that names no drive at all). The run time's "device unavailable".
+bool meansDeviceUnavailable(const Failure& failure);
+
+// Whether the failure says that something already stands under the name
+// the operation wanted to create.
+bool meansNameTaken(const Failure& failure);
 
 }  // namespace platform

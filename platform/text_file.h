@@ -13,6 +13,9 @@ std::vector<std::string> readLines(const std::string& path);
 // Splits text into lines by the rules of readLines.
 std::vector<std::string> splitLines(const std::string& text);
 
+// The text of `lines`, each followed by CR LF.
+std::string joinWithCrLf(const std::vector<std::string>& lines);
+
 // Replaces the file with `lines`, each ended by CR LF, whole or not at all:
 // written to a temporary file beside it, flushed, then renamed over it.
 // Throws Failure on any failed write, flush, close or rename.

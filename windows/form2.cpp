@@ -9,6 +9,12 @@
 
 namespace windows {
 
+const char* driveFailureMessage(const platform::Failure& failure) {
+    // The run time's failure 68 is told by what the host's number means, never
+    // by the number itself: a host's own 68 is another failure altogether.
+    return platform::meansDeviceUnavailable(failure) ? "Device Unavailable" : "System Error";
+}
+
 Form2::Form2(Form1& main, const WindowServices& services)
     : ProgramWindow("Form2", "Browse", {4485, 2640, 3015, 4260}), main_(main), services_(services) {
     // The system's active-border colour: in the classic desktop scheme the
@@ -55,9 +61,7 @@ void Form2::driveChanged() {
     } catch (const platform::Failure& failure) {
         // The drive list goes on showing the drive that failed.
         hide();
-        services_.messages.show(failure.number() == platform::kDeviceUnavailable ? "Device Unavailable"
-                                                                                 : "System Error",
-                                MessageIcon::Critical, "Ostrawn Backup");
+        services_.messages.show(driveFailureMessage(failure), MessageIcon::Critical, "Ostrawn Backup");
         main_.show();
     }
 }

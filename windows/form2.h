@@ -5,6 +5,11 @@
 
 namespace windows {
 
+// The browser's message when a chosen drive cannot be opened: "Device
+// Unavailable" for the run time's failure 68 (the drive's medium or device
+// is gone), "System Error" for any other.
+const char* driveFailureMessage(const platform::Failure& failure);
+
 class DriveList;
 class FolderList;
 class Form1;

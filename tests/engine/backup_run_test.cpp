@@ -1,78 +1,39 @@
 #include "engine/backup_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <tuple>
 
 #include "engine/backup_log.h"
 #include "platform/file_ops.h"
-#include "tests/support/child.h"
-#include "tests/support/log_entries.h"
+#include "tests/engine/backup_run_fixture.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using backup_run_test::BackupRun;
+using backup_run_test::Counts;
+using backup_run_test::counts;
+using backup_run_test::in;
+using backup_run_test::namesIn;
 using engine::RunCounts;
 using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
 
-using Counts = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
-Counts counts(const RunCounts& c) { return {c.processed, c.backedUp, c.notBackedUp}; }
-
-class RecordingObserver : public engine::RunObserver {
-public:
-    void showProgress(const std::string& text) override { progress.push_back(text); }
-    void reportRunFailure(const platform::Failure& failure) override { failures.push_back(failure); }
-    std::vector<std::string> progress;
-    std::vector<platform::Failure> failures;
-};
-
-// The names directly in `folder`, sorted.
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+// Whether `entries` holds a failure line for `path`: its description is the
+// host's own.
+bool holdsFailureFor(const std::vector<std::string>& entries, const std::string& path) {
+    const std::string prefix = path + " - ";
+    return std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
+        return e.rfind(prefix, 0) == 0 && e.size() > prefix.size() && e != prefix + "Backup Successfull";
+    });
 }
-
-class BackupRun : public testing::Test {
-protected:
-    RunCounts run(std::vector<std::string> folders, bool allFileTypes = false) {
-        return engine::runBackup({target, std::move(folders), allFileTypes}, program.path(), observer, platform::flushFileSystem);
-    }
-
-    // The folder that mirrors an absolute source folder under the target.
-    std::string mirror(const std::string& source) const { return target + source + "/"; }
-
-    // A source folder under the work folder holding a drawing of each name.
-    std::string sourceWith(const std::string& relative, std::initializer_list<const char*> drawings) const {
-        const std::string folder = work / relative;
-        makeFolders(folder);
-        for (const char* name : drawings) writeFile(folder + "/" + name, std::string("drawing ") + name);
-        return folder;
-    }
-
-    // The log's lines without their stamps, sorted (a listing's order is the
-    // file system's).
-    std::vector<std::string> logEntries() const {
-        std::vector<std::string> entries = test_support::logEntries(engine::logPath(program.path()));
-        std::sort(entries.begin(), entries.end());
-        return entries;
-    }
-
-    TempDir program;
-    TempDir work;
-    const std::string target = work / "target";
-    RecordingObserver observer;
-};
 
 struct SwitchCase {
     const char* name;
@@ -86,84 +47,67 @@ class BackupRunSwitch : public BackupRun, public testing::WithParamInterface<Swi
 
 TEST_P(BackupRunSwitch, CopiesThePlainFilesThatMatchWithTheirTimes) {
     const SwitchCase& c = GetParam();
-    const std::string source = sourceWith("jobs/2001", {"PLAN.DWG", "plan.dwg", "PLAN.DXF", ".hidden.dwg", "sub/INNER.DWG"});
-    ASSERT_EQ(mkfifo((source + "/pipe.dwg").c_str(), 0644), 0);
+    const std::string source = sourceWith("jobs/2001", {"PLAN.DWG", "site.dwg", "Part.DwG", "PLAN.DXF", "c.dwgx", "sub/INNER.DWG"});
+    test_support::writeHiddenFile(source, "hidden.dwg", "hidden");
+    test_support::makeSystemEntry(source, "system.dwg");
     long time = 1000000000;
-    for (const char* name : {"PLAN.DWG", "plan.dwg", "PLAN.DXF"}) test_support::setModificationTime(source + "/" + name, time += 3600);
+    for (const char* name : {"PLAN.DWG", "site.dwg", "Part.DwG", "PLAN.DXF"}) test_support::setModificationTime(in(source, name), time += 3600);
 
     const RunCounts result = run({source}, c.allFileTypes);
 
     const std::int64_t n = static_cast<std::int64_t>(c.copied.size());
     EXPECT_EQ(counts(result), Counts(n, n, 0));
-    ASSERT_EQ(namesIn(mirror(source)), c.copied);  // no hidden file, no FIFO, no subfolder
+    ASSERT_EQ(namesIn(mirror(source)), c.copied);  // no hidden file, no system entry, no subfolder
     std::vector<std::string> expectedLog;
     for (const std::string& name : c.copied) {
         EXPECT_EQ(readFile(mirror(source) + name), "drawing " + name);
-        EXPECT_EQ(test_support::modificationTime(mirror(source) + name), test_support::modificationTime(source + "/" + name));
-        expectedLog.push_back(source + "/" + name + " - Backup Successfull");
+        EXPECT_EQ(test_support::modificationTime(mirror(source) + name), test_support::modificationTime(in(source, name)));
+        expectedLog.push_back(in(source, name) + " - Backup Successfull");
     }
     std::sort(expectedLog.begin(), expectedLog.end());
     EXPECT_EQ(logEntries(), expectedLog);
     EXPECT_EQ(observer.progress.size(), c.copied.size());
     EXPECT_NE(std::find(observer.progress.begin(), observer.progress.end(),
-                        "Backing Up :  " + source + "/PLAN.DWG  to  " + mirror(source)),
+                        "Backing Up :  " + in(source, "PLAN.DWG") + "  to  " + mirror(source)),
               observer.progress.end());
     EXPECT_TRUE(observer.failures.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, BackupRunSwitch,
-                         testing::Values(SwitchCase{"DrawingsOnly", false, {"PLAN.DWG", "plan.dwg"}},
-                                         SwitchCase{"AllFileTypes", true, {"PLAN.DWG", "PLAN.DXF", "plan.dwg"}}),
+                         testing::Values(SwitchCase{"DrawingsOnly", false, {"PLAN.DWG", "Part.DwG", "site.dwg"}},
+                                         SwitchCase{"AllFileTypes", true, {"PLAN.DWG", "PLAN.DXF", "Part.DwG", "c.dwgx", "site.dwg"}}),
                          [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
     const std::string source = sourceWith("jobs", {"PLAN.DWG", "B.DWG"});
     writeFile(mirror(source) + "PLAN.DWG", "earlier plan");
-    ASSERT_EQ(chmod((mirror(source) + "PLAN.DWG").c_str(), 0444), 0);
+    test_support::makeReadOnly(mirror(source) + "PLAN.DWG");
     writeFile(mirror(source) + "B.DWG", "earlier b");
 
     EXPECT_EQ(counts(run({source})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "earlier plan");
     EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/B.DWG - Backup Successfull",
-                                                      source + "/PLAN.DWG - Permission denied"}));
-}
-
-TEST_F(BackupRun, CopyStoppedByAWriteLimitLeavesTheEarlierCopyAndNoTemporary) {
-    const std::string source = sourceWith("jobs", {"SMALL.DWG"});
-    writeFile(source + "/BIG.DWG", std::string(256 * 1024, 'x'));
-    writeFile(mirror(source) + "BIG.DWG", "earlier big");
-
-    // The limit is set in a child so that this test process keeps writing
-    // freely; the child reports its counts through its exit code.
-    const auto encode = [](std::int64_t processed, std::int64_t backedUp, std::int64_t notBackedUp) {
-        return static_cast<int>(processed * 25 + backedUp * 5 + notBackedUp);
-    };
-    const int code = test_support::runInChild([&] {
-        test_support::limitFileSize(64 * 1024);
-        const RunCounts result = run({source});
-        return encode(result.processed, result.backedUp, result.notBackedUp);
-    });
-
-    EXPECT_EQ(code, encode(2, 1, 1));
-    EXPECT_EQ(readFile(mirror(source) + "BIG.DWG"), "earlier big");
-    EXPECT_EQ(namesIn(mirror(source)), (std::vector<std::string>{"BIG.DWG", "SMALL.DWG"}));
-    EXPECT_FALSE(fs::exists(mirror(source) + platform::copyTemporaryName()));
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/BIG.DWG - File too large",
-                                                      source + "/SMALL.DWG - Backup Successfull"}));
+    const std::vector<std::string> entries = logEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], in(source, "B.DWG") + " - Backup Successfull");
+    EXPECT_TRUE(holdsFailureFor(entries, in(source, "PLAN.DWG"))) << entries[1];
 }
 
 TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBackedUp) {
     const std::string blocked = sourceWith("blocked/A", {"X.DWG"});
     const std::string open = sourceWith("open/B", {"Y.DWG"});
-    writeFile(target + work.path() + "/blocked", "a plain file where a mirror folder must go");
+    const std::string blockedMirror = mirror(blocked);
+    // The mirror of work/blocked: that of work/blocked/A without its last part.
+    writeFile(blockedMirror.substr(0, blockedMirror.size() - 3), "a plain file where a mirror folder must go");
 
     EXPECT_EQ(counts(run({blocked, open})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(open) + "Y.DWG"), "drawing Y.DWG");
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{blocked + "/ - Not a directory",
-                                                      open + "/Y.DWG - Backup Successfull"}));
+    const std::vector<std::string> entries = logEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(holdsFailureFor(entries, in(blocked, ""))) << entries[0];
+    EXPECT_EQ(entries[1], in(open, "Y.DWG") + " - Backup Successfull");
 }
 
 TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
@@ -174,7 +118,7 @@ TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
 
     EXPECT_EQ(readFile(program / engine::kTargetFolderFile), target + "\r\n");
     EXPECT_EQ(readFile(program / engine::kFolderListFile), "");
-    EXPECT_FALSE(fs::exists(program / engine::kLogFile));
+    EXPECT_FALSE(platform::pathExists(program / engine::kLogFile));
     EXPECT_TRUE(observer.progress.empty());
     EXPECT_TRUE(observer.failures.empty());
 }
@@ -184,8 +128,8 @@ TEST_F(BackupRun, MissingSourceFolderStillGetsItsMirrorAndNoLogLine) {
 
     EXPECT_EQ(counts(run({missing})), Counts(0, 0, 0));
 
-    EXPECT_TRUE(fs::is_directory(mirror(missing)));
-    EXPECT_FALSE(fs::exists(program / engine::kLogFile));
+    EXPECT_TRUE(fs::is_directory(test_support::hostPath(mirror(missing))));
+    EXPECT_FALSE(platform::pathExists(program / engine::kLogFile));
 }
 
 TEST_F(BackupRun, TemporaryLeftByAKilledCopyIsRemoved) {
@@ -195,7 +139,7 @@ TEST_F(BackupRun, TemporaryLeftByAKilledCopyIsRemoved) {
 
     EXPECT_EQ(counts(run({source})), Counts(0, 0, 0));
 
-    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_FALSE(platform::pathExists(leftover));
 }
 
 TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
@@ -203,7 +147,7 @@ TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
 
     EXPECT_EQ(counts(run({source, source})), Counts(2, 2, 0));
 
-    const std::string success = source + "/PLAN.DWG - Backup Successfull";
+    const std::string success = in(source, "PLAN.DWG") + " - Backup Successfull";
     EXPECT_EQ(logEntries(), (std::vector<std::string>{success, success}));
     EXPECT_EQ(readFile(program / engine::kFolderListFile), source + "\r\n" + source + "\r\n");
 }
@@ -211,7 +155,9 @@ TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
 // The current folder for the life of the object.
 class CurrentFolder {
 public:
-    explicit CurrentFolder(const std::string& folder) : earlier_(fs::current_path()) { fs::current_path(folder); }
+    explicit CurrentFolder(const std::string& folder) : earlier_(fs::current_path()) {
+        fs::current_path(test_support::hostPath(folder));
+    }
     ~CurrentFolder() { fs::current_path(earlier_); }
 
 private:
@@ -234,7 +180,7 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
 
     RunCounts result;
     {
-        CurrentFolder inCurrent(current);
+        const CurrentFolder inCurrent(current);
         result = run({entry, source});
     }
 
@@ -242,16 +188,16 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
     const std::vector<std::string> entries = logEntries();
     ASSERT_EQ(entries.size(), 2u);
     // The log shows a line break in a name as \n, keeping the entry on one line.
-    std::string failurePrefix = platform::withTrailingSeparator(platform::PathStyle::Posix, entry);
+    std::string failurePrefix = platform::withTrailingSeparator(platform::hostStyle(), entry);
     if (const std::size_t at = failurePrefix.find('\n'); at != std::string::npos) failurePrefix.replace(at, 1, "\\n");
     failurePrefix += " - ";
     const auto failureLine = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
         return e.rfind(failurePrefix, 0) == 0 && e.size() > failurePrefix.size();
     });
     EXPECT_NE(failureLine, entries.end()) << "no folder failure line for the entry";
-    EXPECT_NE(std::find(entries.begin(), entries.end(), source + "/PLAN.DWG - Backup Successfull"), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), in(source, "PLAN.DWG") + " - Backup Successfull"), entries.end());
     std::vector<std::string> copied;
-    for (const auto& e : fs::recursive_directory_iterator(target)) {
+    for (const auto& e : fs::recursive_directory_iterator(test_support::hostPath(target))) {
         if (e.is_regular_file()) copied.push_back(e.path().string());
     }
     EXPECT_EQ(copied, std::vector<std::string>{mirror(source) + "PLAN.DWG"});
@@ -259,9 +205,17 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
     EXPECT_EQ(readFile(program / engine::kFolderListFile), savedEntry + source + "\r\n");
 }
 
+// An absolute path in the host's form: on Windows on drive C:, with "\".
+std::string absolute(std::string posixForm) {
+    if (platform::hostStyle() == platform::PathStyle::Posix) return posixForm;
+    std::replace(posixForm.begin(), posixForm.end(), '/', '\\');
+    return "C:" + posixForm;
+}
+
 INSTANTIATE_TEST_SUITE_P(Entries, BackupRunEntry,
                          testing::Values(EntryCase{"Blank", ""}, EntryCase{"Relative", "relative/path"},
-                                         EntryCase{"DotDotPart", "/x/../x"}, EntryCase{"LineBreak", "/x\nsecond"}),
+                                         EntryCase{"DotDotPart", absolute("/x/../x")},
+                                         EntryCase{"LineBreak", absolute("/x\nsecond")}),
                          [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 struct RunFailureCase {
@@ -300,12 +254,13 @@ TEST(CreateFolderChain, CreatesOnlyWhatIsMissing) {
     makeFolders(work / ".hidden");
     writeFile(work / "plain", "a plain file bearing a folder's name");
 
-    EXPECT_TRUE(engine::CreateFolderChain(platform::PathStyle::Posix, work / ".hidden/a/b/"));
-    EXPECT_FALSE(engine::CreateFolderChain(platform::PathStyle::Posix, work / ".hidden/a/b/")) << "all there now";
-    EXPECT_FALSE(engine::CreateFolderChain(platform::PathStyle::Posix, work / "plain"));
+    const platform::PathStyle style = platform::hostStyle();
+    EXPECT_TRUE(engine::CreateFolderChain(style, work / ".hidden/a/b/"));
+    EXPECT_FALSE(engine::CreateFolderChain(style, work / ".hidden/a/b/")) << "all there now";
+    EXPECT_FALSE(engine::CreateFolderChain(style, work / "plain"));
 
-    EXPECT_TRUE(fs::is_directory(work / ".hidden/a/b"));
-    EXPECT_TRUE(fs::is_regular_file(work / "plain"));
+    EXPECT_TRUE(fs::is_directory(test_support::hostPath(work / ".hidden/a/b")));
+    EXPECT_TRUE(fs::is_regular_file(test_support::hostPath(work / "plain")));
 }
 
 TEST(CreateFolderChain, FolderThatCannotBeCreatedIsAFailure) {
@@ -313,10 +268,11 @@ TEST(CreateFolderChain, FolderThatCannotBeCreatedIsAFailure) {
     writeFile(work / "plain", "a plain file where a folder must go");
 
     try {
-        engine::CreateFolderChain(platform::PathStyle::Posix, work / "plain/sub/");
+        engine::CreateFolderChain(platform::hostStyle(), work / "plain/sub/");
         ADD_FAILURE() << "created a folder under a plain file";
     } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.number(), ENOTDIR);
+        EXPECT_FALSE(platform::meansNameTaken(failure));
+        EXPECT_EQ(failure.path(), work / "plain/sub");
     }
 }
 

@@ -18,7 +18,7 @@ using test_support::writeFile;
 struct LoadCase {
     const char* name;
     std::optional<std::string> content;  // the same text in both files; nullopt: both missing
-    std::string target;
+    std::optional<std::string> target;  // nullopt: the target before loading
     std::vector<std::string> folders;
 };
 
@@ -34,7 +34,8 @@ TEST_P(SelectionLoad, ReadsBothFilesLineByLine) {
         writeFile(program / kFolderListFile, *c.content);
     }
 
-    EXPECT_EQ(engine::loadTargetFolder(program.path()), c.target);
+    EXPECT_EQ(engine::loadTargetFolder(program.path()),
+              c.target.value_or(engine::defaultTargetFolder(platform::hostStyle())));
     EXPECT_EQ(engine::loadSourceFolders(program.path()), c.folders);
     // A missing file is created empty; an existing one is left as it was.
     const std::string expectedContent = c.content.value_or("");
@@ -45,8 +46,8 @@ TEST_P(SelectionLoad, ReadsBothFilesLineByLine) {
 INSTANTIATE_TEST_SUITE_P(
     Files, SelectionLoad,
     testing::Values(
-        LoadCase{"FirstStart", std::nullopt, "/tmp", {}},
-        LoadCase{"Empty", "", "/tmp", {}},
+        LoadCase{"FirstStart", std::nullopt, std::nullopt, {}},
+        LoadCase{"Empty", "", std::nullopt, {}},
         LoadCase{"ThreeLines", "/a\r\n/b\r\n/c\r\n", "/c", {"/a", "/b", "/c"}},
         LoadCase{"TrailingBlankLine", "/a\r\n\r\n", "", {"/a", ""}},
         LoadCase{"BlankLineInside", "/b\r\n\r\n/a\r\n", "/a", {"/b", "", "/a"}},

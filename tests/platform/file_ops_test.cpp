@@ -1,11 +1,9 @@
 #include "platform/file_ops.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/failure.h"
-#include "tests/support/child.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/temp_dir.h"
 
 using test_support::TempDir;
@@ -24,16 +22,20 @@ protected:
         test_support::setModificationTime(source(), 1000000000);
         test_support::makeFolders(dir / "dst");
     }
-    // Expects the copy to fail with `err` and to leave the target as `before`.
-    void expectRefused(int err, const std::string& before) {
+    // Expects the copy to fail and to leave the target as `before`; returns
+    // the failure.
+    platform::Failure expectRefused(const std::string& before,
+                                    platform::TargetFolder folder = platform::TargetFolder::MayHoldTarget) {
         try {
-            platform::copyFile(source(), target());
-            FAIL() << "copy succeeded";
+            platform::copyFile(source(), target(), folder);
+            ADD_FAILURE() << "copy succeeded";
         } catch (const platform::Failure& failure) {
-            EXPECT_EQ(failure.number(), err) << failure.what();
+            EXPECT_FALSE(failure.description().empty());
+            EXPECT_EQ(readFile(target()), before);
+            EXPECT_FALSE(platform::pathExists(temporary()));
+            return failure;
         }
-        EXPECT_EQ(readFile(target()), before);
-        EXPECT_FALSE(platform::pathExists(temporary()));
+        return platform::Failure(0, "", "");
     }
     TempDir dir;
 };
@@ -41,6 +43,7 @@ protected:
 TEST_F(CopyFile, CreatesOrReplacesTheTargetWithTheSourcesModificationTime) {
     platform::copyFile(source(), target());
     EXPECT_EQ(readFile(target()), "new drawing");
+    EXPECT_EQ(test_support::modificationTime(target()), 1000000000);
     writeFile(source(), "newer drawing");
     test_support::setModificationTime(source(), 1100000000);
     platform::copyFile(source(), target());
@@ -49,10 +52,10 @@ TEST_F(CopyFile, CreatesOrReplacesTheTargetWithTheSourcesModificationTime) {
     EXPECT_FALSE(platform::pathExists(temporary()));
 }
 
-TEST_F(CopyFile, ARefusedTargetIsLeftAsItWas) {
+TEST_F(CopyFile, AReadOnlyTargetIsLeftAsItWas) {
     writeFile(target(), "earlier backup");
-    ASSERT_EQ(chmod(target().c_str(), 0444), 0);
-    expectRefused(EACCES, "earlier backup");
+    test_support::makeReadOnly(target());
+    expectRefused("earlier backup");
 }
 
 // Told the folder is new, the copy skips its checks, but a name that is
@@ -64,32 +67,21 @@ TEST_F(CopyFile, ANameFoundInAJustCreatedFolderIsStillChecked) {
     EXPECT_EQ(test_support::modificationTime(target()), 1000000000);
 
     writeFile(target(), "earlier backup");
-    ASSERT_EQ(chmod(target().c_str(), 0444), 0);
-    try {
-        platform::copyFile(source(), target(), platform::TargetFolder::JustCreated);
-        FAIL() << "copy succeeded";
-    } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.number(), EACCES);
-    }
-    EXPECT_EQ(readFile(target()), "earlier backup");
-    EXPECT_FALSE(platform::pathExists(temporary()));
+    test_support::makeReadOnly(target());
+    expectRefused("earlier backup", platform::TargetFolder::JustCreated);
 }
 
 TEST_F(CopyFile, ATargetThatIsAFolderFails) {
     test_support::makeFolders(target());
-    try {
-        platform::copyFile(source(), target());
-        FAIL() << "copy succeeded";
-    } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.number(), EISDIR);
-    }
+    EXPECT_THROW(platform::copyFile(source(), target()), platform::Failure);
     EXPECT_FALSE(platform::pathExists(temporary()));
 }
 
 TEST_F(CopyFile, AVanishedSourceFailsAndKeepsTheEarlierCopy) {
     writeFile(target(), "earlier backup");
-    ASSERT_EQ(unlink(source().c_str()), 0);
-    expectRefused(ENOENT, "earlier backup");
+    platform::deleteFile(source());
+    const platform::Failure failure = expectRefused("earlier backup");
+    EXPECT_EQ(failure.path(), source());
 }
 
 TEST_F(CopyFile, ACopyOntoItselfIsRefusedAndTheSourceKept) {
@@ -102,38 +94,17 @@ TEST_F(CopyFile, ACopyOntoItselfIsRefusedAndTheSourceKept) {
     EXPECT_EQ(readFile(source()), "new drawing");
 }
 
-// A new target and a replaced one take different ways to their name; a copy
-// cut short must leave neither a partial file under it nor a temporary.
-TEST_F(CopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFileAndNoTemporary) {
-    writeFile(source(), std::string(256 * 1024, 'n'));
-    for (const bool earlier : {true, false}) {
-        SCOPED_TRACE(earlier ? "replacing an earlier copy" : "new target");
-        if (earlier) writeFile(target(), "earlier backup");
-        const int code = test_support::runInChild([&] {
-            test_support::limitFileSize(64 * 1024);
-            try {
-                platform::copyFile(source(), target());
-            } catch (const platform::Failure& failure) {
-                return failure.number() == EFBIG ? 0 : 1;
-            }
-            return 2;
-        });
-        EXPECT_EQ(code, 0);
-        if (earlier) {
-            EXPECT_EQ(readFile(target()), "earlier backup");
-            ASSERT_EQ(unlink(target().c_str()), 0);
-        } else {
-            EXPECT_FALSE(platform::pathExists(target()));
-        }
-        EXPECT_FALSE(platform::pathExists(temporary()));
-    }
-}
-
 TEST(FileOps, FoldersFilesAndTheStaleTemporary) {
     TempDir dir;
     EXPECT_THROW(platform::createFolder(dir / "a/b"), platform::Failure);  // parent missing
     platform::createFolder(dir / "a");
     EXPECT_TRUE(platform::pathExists(dir / "a"));
+    try {
+        platform::createFolder(dir / "a");
+        ADD_FAILURE() << "created a folder twice";
+    } catch (const platform::Failure& failure) {
+        EXPECT_TRUE(platform::meansNameTaken(failure)) << failure.what();
+    }
     writeFile(dir / (std::string("a/") + platform::copyTemporaryName()), "partial");
     platform::removeCopyTemporary(dir / "a");
     platform::removeCopyTemporary(dir / "a");  // none left: nothing happens

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
-#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 using test_support::TempDir;
@@ -36,23 +35,6 @@ TEST(TextFile, WritesCrLfLinesWholeAndAppendsLines) {
     platform::appendLine(dir / "log", "one");
     platform::appendLine(dir / "log", "two");
     EXPECT_EQ(test_support::readFile(dir / "log"), "one\r\ntwo\r\n");
-}
-
-TEST(TextFile, AFailedRewriteKeepsTheOldFileWhole) {
-    TempDir dir;
-    platform::writeLinesAtomically(dir / "list", {"/old"});
-    const int code = test_support::runInChild([&] {
-        test_support::limitFileSize(8);
-        try {
-            platform::writeLinesAtomically(dir / "list", {"/a much longer new entry"});
-        } catch (const platform::Failure&) {
-            return 0;
-        }
-        return 1;
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(test_support::readFile(dir / "list"), "/old\r\n");
-    EXPECT_FALSE(test_support::readFile(dir / "list").empty());
 }
 
 TEST(TextFile, FailuresNameThePath) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace test_support {
@@ -14,12 +15,16 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return path_; }
-    // path() + "/" + relative
+    // path(), the host's separator, and `relative` with each "/" in it
+    // turned into that separator.
     std::string operator/(const std::string& relative) const;
 
 private:
     std::string path_;
 };
+
+// The path named by the UTF-8 text `path`, as std::filesystem takes it.
+std::filesystem::path hostPath(const std::string& path);
 
 // Writes `content` to `path`, creating its missing parent folders.
 void writeFile(const std::string& path, const std::string& content);

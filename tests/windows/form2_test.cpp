@@ -2,6 +2,7 @@
 #include <QLineEdit>
 
 #include "platform/listing.h"
+#include "tests/support/host_fixture.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/form2.h"
 
@@ -28,7 +29,7 @@ TEST_F(Form2Test, ADriveThatFailsGivesItsMessageAloneThenTheMainWindow) {
     const std::string empty = disk / "card-reader";
     test_support::makeFolders(empty);
     subfolders = [empty](const std::string& folder) {
-        if (folder == empty) throw platform::Failure(platform::kDeviceUnavailable, "No medium found", folder);
+        if (folder == empty) throw test_support::deviceUnavailableFailure(folder);
         return platform::subfoldersOf(folder);
     };
     drives.roots = {"/", empty, missing};
@@ -52,6 +53,15 @@ TEST_F(Form2Test, ADriveThatFailsGivesItsMessageAloneThenTheMainWindow) {
         EXPECT_EQ(dir1()->path(), disk.path()) << "the folder list keeps its path";
         EXPECT_EQ(target(), before);
     }
+}
+
+// The host's number is kept in the failure; the browser's message tells the
+// run time's failure 68 by what that number means.
+TEST(DriveFailureMessage, NamesAnUnavailableDeviceAndCallsEveryOtherASystemError) {
+    const platform::Failure gone = test_support::deviceUnavailableFailure("card");
+    EXPECT_NE(gone.number(), 68);
+    EXPECT_STREQ(windows::driveFailureMessage(gone), "Device Unavailable");
+    EXPECT_STREQ(windows::driveFailureMessage(platform::Failure(68, "the host's own 68", "card")), "System Error");
 }
 
 TEST_F(Form2Test, OkTakesTheOpenFolderAndTheBrowserRemembersWhereItWas) {

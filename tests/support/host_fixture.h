@@ -1,0 +1,27 @@
+#pragma once
+
+// Fixtures that each host makes its own way; one source per host.
+
+#include <string>
+
+#include "platform/failure.h"
+
+namespace test_support {
+
+// The failure the host gives for a drive whose medium is gone.
+platform::Failure deviceUnavailableFailure(const std::string& path);
+
+// Makes the file read-only the host's way: no write bits on POSIX, the
+// read-only attribute on Windows.
+void makeReadOnly(const std::string& path);
+
+// Writes a file in `folder` that the host hides and returns its name: `name`
+// with a leading "." on POSIX, `name` with the hidden attribute on Windows.
+std::string writeHiddenFile(const std::string& folder, const std::string& name, const std::string& content);
+
+// Makes an entry in `folder` that a listing passes over as a system entry and
+// returns its name: a FIFO named `name` on POSIX, a file named `name` with
+// the system attribute on Windows.
+std::string makeSystemEntry(const std::string& folder, const std::string& name);
+
+}  // namespace test_support

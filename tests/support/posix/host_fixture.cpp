@@ -1,0 +1,30 @@
+#include "tests/support/host_fixture.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "tests/support/temp_dir.h"
+
+namespace test_support {
+
+platform::Failure deviceUnavailableFailure(const std::string& path) {
+    return platform::Failure::fromErrno(ENOMEDIUM, path);
+}
+
+void makeReadOnly(const std::string& path) {
+    if (chmod(path.c_str(), 0444) != 0) throw std::runtime_error("chmod " + path);
+}
+
+std::string writeHiddenFile(const std::string& folder, const std::string& name, const std::string& content) {
+    writeFile(folder + "/." + name, content);
+    return "." + name;
+}
+
+std::string makeSystemEntry(const std::string& folder, const std::string& name) {
+    if (mkfifo((folder + "/" + name).c_str(), 0644) != 0) throw std::runtime_error("mkfifo " + name);
+    return name;
+}
+
+}  // namespace test_support
