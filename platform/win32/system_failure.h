@@ -1,0 +1,20 @@
+#pragma once
+
+// Internal to the Win32 host services: failures from the system's error codes.
+
+#include <string>
+
+#include "platform/failure.h"
+
+namespace platform {
+
+// The system's message for `code` (FormatMessageW), without its line end.
+std::string systemMessage(unsigned long code);
+
+// A failure with the system's number `code` and its message.
+Failure systemFailure(unsigned long code, std::string path);
+
+// The failure for the calling thread's last error (GetLastError).
+Failure lastErrorFailure(std::string path);
+
+}  // namespace platform

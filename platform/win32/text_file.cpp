@@ -1,0 +1,63 @@
+#include "platform/text_file.h"
+
+#include <windows.h>
+
+#include "platform/win32/system_failure.h"
+#include "platform/win32/text_encoding.h"
+#include "platform/win32/win32_file.h"
+
+// The files are read and written as bytes, never through the C runtime's
+// text mode, which would turn each CR LF written into CR CR LF.
+
+namespace platform {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+std::vector<std::string> readLines(const std::string& path) {
+    FileHandle file(openOrFail(path, GENERIC_READ, kShareAll, OPEN_EXISTING));
+    const std::string text = readAll(file.get(), path);
+    file.close(path);
+    return splitLines(utf8FromAnsi(text));
+}
+
+void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+    // A selection file must give back the very folders written to it.
+    const std::string text = ansiFromUtf8(joinWithCrLf(lines), Unwritable::Fail, path);
+    const std::string temporary = path + ".new";
+    try {
+        FileHandle file(openOrFail(temporary, GENERIC_WRITE, 0, CREATE_ALWAYS));
+        writeAll(file.get(), text.data(), text.size(), temporary);
+        if (!FlushFileBuffers(file.get())) throw lastErrorFailure(temporary);
+        file.close(temporary);
+        moveOrFail(temporary, path, true);
+    } catch (const Failure&) {
+        DeleteFileW(systemPath(temporary).c_str());  // the old file stands; a half-written copy must not linger
+        throw;
+    }
+}
+
+void createEmptyFile(const std::string& path) {
+    FileHandle file(openOrFail(path, GENERIC_WRITE, kShareAll, OPEN_ALWAYS));
+    file.close(path);
+}
+
+bool plainFileExists(const std::string& path) {
+    const DWORD attributes = attributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+void appendLine(const std::string& path, const std::string& line) {
+    // The log is read by people: a name the code page lacks is written in
+    // its nearest form rather than not at all.
+    const std::string text = ansiFromUtf8(line + "\r\n", Unwritable::Approximate, path);
+    FileHandle file(openOrFail(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS));
+    writeAll(file.get(), text.data(), text.size(), path);
+    file.close(path);
+}
+
+}  // namespace platform

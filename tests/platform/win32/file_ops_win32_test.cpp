@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "platform/file_ops.h"
+#include "platform/host.h"
+#include "platform/listing.h"
+#include "platform/text_file.h"
+#include "platform/win32/command_line.h"
+#include "platform/win32/text_encoding.h"
+#include "platform/win32/win32_file.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/temp_dir.h"
+
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeFile;
+
+namespace {
+
+DWORD attributesOf(const std::string& path) { return GetFileAttributesW(platform::systemPath(path).c_str()); }
+
+TEST(Win32CopyFile, ACopyIsAPlainFileWhateverTheSourcesAttributes) {
+    TempDir dir;
+    writeFile(dir / "PLAN.DWG", "drawing");
+    test_support::makeReadOnly(dir / "PLAN.DWG");
+    test_support::makeFolders(dir / "dst");
+    platform::copyFile(dir / "PLAN.DWG", dir / "dst/PLAN.DWG");
+    const DWORD copied = attributesOf(dir / "dst/PLAN.DWG");
+    EXPECT_EQ(copied & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u) << copied;
+    // So the next backup can replace it.
+    platform::copyFile(dir / "PLAN.DWG", dir / "dst/PLAN.DWG");
+    EXPECT_EQ(readFile(dir / "dst/PLAN.DWG"), "drawing");
+}
+
+// The "\\?\" form lifts the 260-character limit; Wine accepts such paths in
+// any form, so this checks the form breaks nothing rather than the limit.
+TEST(Win32LongPaths, FoldersCopiesListingsAndTextFilesPastMaxPath) {
+    TempDir dir;
+    std::vector<std::string> folders{dir.path()};
+    while (folders.back().size() < 300) {
+        folders.push_back(folders.back() + "\\" + std::string(40, 'f'));
+        platform::createFolder(folders.back());
+    }
+    const std::string folder = folders.back();
+    writeFile(dir / "PLAN.DWG", "drawing");
+    platform::copyFile(dir / "PLAN.DWG", folder + "\\PLAN.DWG");
+    EXPECT_EQ(platform::DirectoryListing(folder + "\\*.dwg", platform::ListFilter::PlainFiles).next(),
+              std::optional<std::string>("PLAN.DWG"));
+    platform::writeLinesAtomically(folder + "\\velmora.dat", {"C:\\JOBS"});
+    EXPECT_EQ(platform::readLines(folder + "\\velmora.dat"), std::vector<std::string>{"C:\\JOBS"});
+    platform::deleteFile(folder + "\\PLAN.DWG");
+    EXPECT_FALSE(platform::pathExists(folder + "\\PLAN.DWG"));
+    // The C++ library's removal of the temporary folder cannot reach so deep.
+    platform::deleteFile(folder + "\\velmora.dat");
+    for (std::size_t i = folders.size() - 1; i > 0; --i) {
+        EXPECT_TRUE(RemoveDirectoryW(platform::systemPath(folders[i]).c_str())) << folders[i];
+    }
+}
+
+TEST(Win32Paths, ForwardSlashesAndRelativeNamesAreTakenAsTheSystemTakesThem) {
+    TempDir dir;
+    writeFile(dir / "a/PLAN.DWG", "drawing");
+    std::string forward = dir.path() + "/a/PLAN.DWG";
+    EXPECT_TRUE(platform::plainFileExists(forward));
+    EXPECT_TRUE(platform::pathExists(dir.path() + "\\a\\\\PLAN.DWG"));
+}
+
+// The child's side of the kill below: copies until it is ended.
+TEST(Win32CopyChild, CopiesUntilEnded) {
+    const char* paths = std::getenv("BACKUP_COPY_CHILD");
+    if (paths == nullptr) GTEST_SKIP() << "run by Win32CopyFile.AnEndedCopyLeavesTheEarlierBackupWhole";
+    const std::string both(paths);
+    const std::size_t bar = both.find('|');
+    for (;;) platform::copyFile(both.substr(0, bar), both.substr(bar + 1));
+}
+
+// Starts this test program as a child that copies `source` to `target` over
+// and over, and ends it with TerminateProcess (nothing of it runs after, as
+// with SIGKILL) once `ready` holds or a moment has passed.
+void copyInChildAndEnd(const std::string& source, const std::string& target, const std::function<bool()>& ready) {
+    SetEnvironmentVariableW(L"BACKUP_COPY_CHILD", platform::wideFromUtf8(source + "|" + target).c_str());
+    std::wstring line = platform::wideFromUtf8(platform::commandLine(
+        {platform::programFolder() + "\\platform_tests.exe", "--gtest_filter=Win32CopyChild.CopiesUntilEnded"}));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;  // none: the child's report would mix into this one's
+    PROCESS_INFORMATION child{};
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableW(L"BACKUP_COPY_CHILD", nullptr);
+    ASSERT_TRUE(started);
+    for (int wait = 0; wait < 10000 && !ready(); ++wait) Sleep(1);
+    TerminateProcess(child.hProcess, 9);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+}
+
+TEST(Win32CopyFile, AnEndedCopyLeavesTheEarlierBackupOrTheWholeCopy) {
+    TempDir dir;
+    const std::string source = dir / "BIG.DWG";
+    const std::string target = dir / "dst/BIG.DWG";
+    const std::string temporary = dir / (std::string("dst/") + platform::copyTemporaryName());
+    const std::string content(32 << 20, 'n');
+    writeFile(source, content);
+    const auto sizeOf = [](const std::string& path) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(test_support::hostPath(path), error);
+        return error ? 0 : size;
+    };
+    // Ended while the first copy is written, then while a later one is.
+    const std::vector<std::function<bool()>> moments = {
+        [&] { return sizeOf(temporary) > 0; },
+        [&] { return sizeOf(target) == content.size() && sizeOf(temporary) > 0; }};
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        SCOPED_TRACE(i);
+        writeFile(target, "earlier backup");
+        copyInChildAndEnd(source, target, moments[i]);
+        const std::string after = readFile(target);
+        EXPECT_TRUE(after == "earlier backup" || after == content) << "a partial file under the target's name";
+    }
+    platform::removeCopyTemporary(dir / "dst");
+    platform::copyFile(source, target);
+    EXPECT_EQ(readFile(target), content);
+    EXPECT_FALSE(platform::pathExists(temporary));
+}
+
+}  // namespace
