@@ -19,6 +19,10 @@ void makeReadOnly(const std::string& path);
 // with a leading "." on POSIX, `name` with the hidden attribute on Windows.
 std::string writeHiddenFile(const std::string& folder, const std::string& name, const std::string& content);
 
+// Makes a folder in `folder` that the host hides, as writeHiddenFile does a
+// file, and returns its name.
+std::string makeHiddenFolder(const std::string& folder, const std::string& name);
+
 // Makes an entry in `folder` that a listing passes over as a system entry and
 // returns its name: a FIFO named `name` on POSIX, a file named `name` with
 // the system attribute on Windows.

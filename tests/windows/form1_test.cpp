@@ -9,6 +9,7 @@
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
 #include "engine/selection.h"
+#include "platform/desktop_programs.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "tests/windows/window_fixture.h"
@@ -27,8 +28,8 @@ using windows::SortedListBox;
 class Form1Test : public WindowTest {
 protected:
     Form1Test() {
-        test_support::writeFile(job2001 + "/plan.dwg", "plan");
-        test_support::writeFile(job2001 + "/notes.txt", "notes");
+        test_support::writeFile(disk / "jobs/2001/plan.dwg", "plan");
+        test_support::writeFile(disk / "jobs/2001/notes.txt", "notes");
         test_support::makeFolders(target);
     }
 
@@ -86,12 +87,12 @@ TEST_F(Form1Test, AddFolderTakesTheOpenFolderNotAHighlightedOne) {
     startProgram();
     highlightFolder(dir1(), job2001);
     click("Form1", "Command5");
-    EXPECT_EQ(listed(), std::vector<std::string>{jobs});
+    EXPECT_EQ(listed(), std::vector<std::string>{platform::listedForm(style, jobs)});
 
     openFolder(dir1(), job2001);
     EXPECT_EQ(control<QLabel>("Form1", "Label6")->text().toStdString(), job2001) << "Label6 follows Dir1";
     click("Form1", "Command5");
-    EXPECT_EQ(listed(), (std::vector<std::string>{jobs, job2001}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{platform::listedForm(style, jobs), platform::listedForm(style, job2001)}));
 }
 
 TEST_F(Form1Test, ClearItemRemovesOnlyASelectedEntryAndClearListRemovesAll) {
@@ -153,7 +154,7 @@ TEST_F(Form1Test, ABackupShowsTheCountsAndContinueReturnsToTheWindowAsItWas) {
     EXPECT_EQ(listed(), std::vector<std::string>{job2001});
     EXPECT_EQ(shown("Text1"), target);
     EXPECT_EQ(shown("Text2"),
-              engine::progressText(job2001 + "/plan.dwg", platform::destinationFolder(style, target, job2001)));
+              engine::progressText(disk / "jobs/2001/plan.dwg", platform::destinationFolder(style, target, job2001)));
 
     control<QCheckBox>("Form1", "Check1")->setChecked(true);
     click("Form1", "Command1");
@@ -203,7 +204,7 @@ TEST_F(Form1Test, ASelectionFileThatCannotBeReadIsReportedAndTheDefaultKept) {
 TEST_F(Form1Test, ChoosingADriveOpensItsCurrentFolderAndAFailingDriveIsReported) {
     const std::string card = disk / "card";
     test_support::makeFolders(card);
-    drives = {{"/", card, disk / "gone"}, jobs};
+    drives = {{rootOf(disk.path()), card, disk / "gone"}, jobs};
     startProgram();
     auto* drive1 = control<QComboBox>("Form1", "Drive1");
     const auto label6 = [] { return control<QLabel>("Form1", "Label6")->text().toStdString(); };
@@ -225,16 +226,16 @@ TEST_F(Form1Test, ChoosingADriveOpensItsCurrentFolderAndAFailingDriveIsReported)
 
 TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresShown) {
     const std::string shortcut = engine::programFile(programFolder.path(), windows::kShortcutFile);
-    const std::string log = engine::logPath(programFolder.path());
+    const std::vector<std::string> editor = platform::textEditorCommand(engine::logPath(programFolder.path()));
     struct Case {
         const char* window;
         const char* name;
-        std::string handedOver;
+        std::vector<std::string> started;
     };
     const Case cases[] = {
-        {"Form1", "Label4", windows::kMakerAddress},
-        {"Form1", "Command7", log},
-        {"Form3", "Command3", log},
+        {"Form1", "Label4", platform::urlOpenerCommand(shortcut, windows::kMakerAddress)},
+        {"Form1", "Command7", editor},
+        {"Form3", "Command3", editor},
     };
     startProgram();
     click("Form1", "Command1");  // the summary, for its View Log File
@@ -255,7 +256,7 @@ TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresSho
                 EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
             } else {
                 ASSERT_EQ(starter.started.size(), 1u);
-                EXPECT_EQ(starter.started[0].back(), c.handedOver);
+                EXPECT_EQ(starter.started[0], c.started);
                 EXPECT_TRUE(messages.shown.empty());
             }
         }

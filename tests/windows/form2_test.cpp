@@ -32,7 +32,7 @@ TEST_F(Form2Test, ADriveThatFailsGivesItsMessageAloneThenTheMainWindow) {
         if (folder == empty) throw test_support::deviceUnavailableFailure(folder);
         return platform::subfoldersOf(folder);
     };
-    drives.roots = {"/", empty, missing};
+    drives.roots = {rootOf(disk.path()), empty, missing};
     startProgram();
     const std::string before = target();
     browse();
@@ -66,14 +66,15 @@ TEST(DriveFailureMessage, NamesAnUnavailableDeviceAndCallsEveryOtherASystemError
 
 TEST_F(Form2Test, OkTakesTheOpenFolderAndTheBrowserRemembersWhereItWas) {
     const std::string card = disk / "card";
-    test_support::makeFolders(card + "/jobs");
-    drives.roots = {"/", card};
+    const std::string cardJobs = disk / "card/jobs";
+    test_support::makeFolders(cardJobs);
+    drives.roots = {rootOf(disk.path()), card};
     startProgram();
     const std::string before = target();
     browse();
     QWidget* firstBrowser = findWindow("Form2");
     drive1()->setCurrentIndex(1);
-    openFolder(dir1(), card + "/jobs");
+    openFolder(dir1(), cardJobs);
     click("Form2", "Command2");
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form1"});
     EXPECT_EQ(target(), before) << "Cancel";
@@ -81,13 +82,13 @@ TEST_F(Form2Test, OkTakesTheOpenFolderAndTheBrowserRemembersWhereItWas) {
     browse();
     EXPECT_EQ(findWindow("Form2"), firstBrowser);
     EXPECT_EQ(drive1()->currentIndex(), 1);
-    EXPECT_EQ(dir1()->path(), card + "/jobs");
+    EXPECT_EQ(dir1()->path(), cardJobs);
     pressKey("Form2", Qt::Key_Escape);
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form2"}) << "Esc does nothing here";
 
     click("Form2", "Command1");
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form1"});
-    EXPECT_EQ(target(), card + "/jobs");
+    EXPECT_EQ(target(), cardJobs);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(end.ends, 0);
 }
@@ -128,6 +129,8 @@ TEST_F(Form2Test, TheRootOfDriveAIsRefusedOnWindowsButAFolderBelowItIsTaken) {
 }
 
 TEST_F(Form2Test, OnPosixNoFolderIsTheRootOfDriveA) {
+    style = PathStyle::Posix;
+    subfolders = [](const std::string&) { return std::vector<std::string>{}; };
     drives = {{"/"}, "/"};
     startProgram();
     browse();

@@ -65,6 +65,9 @@ void click(const char* window, const char* button);
 void highlightFolder(windows::FolderList* list, const std::string& path);
 void openFolder(windows::FolderList* list, const std::string& path);
 
+// The root of the drive that holds `path`, in the host's path form.
+std::string rootOf(const std::string& path);
+
 // A program folder and a folder tree to browse (`disk`, the start folder),
 // with every service of the windows recorded.
 class WindowTest : public ::testing::Test {
@@ -81,7 +84,7 @@ protected:
     RecordedMessages messages;
     RecordedEnd end;
     RecordedStarts starter;
-    platform::PathStyle style = platform::PathStyle::Posix;
+    platform::PathStyle style = platform::hostStyle();
     windows::DriveCatalog drives;
     windows::SubfolderLister subfolders = platform::subfoldersOf;
     std::unique_ptr<windows::Form1> program;

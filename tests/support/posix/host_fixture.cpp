@@ -22,6 +22,11 @@ std::string writeHiddenFile(const std::string& folder, const std::string& name, 
     return "." + name;
 }
 
+std::string makeHiddenFolder(const std::string& folder, const std::string& name) {
+    makeFolders(folder + "/." + name);
+    return "." + name;
+}
+
 std::string makeSystemEntry(const std::string& folder, const std::string& name) {
     if (mkfifo((folder + "/" + name).c_str(), 0644) != 0) throw std::runtime_error("mkfifo " + name);
     return name;

@@ -32,6 +32,12 @@ std::string writeHiddenFile(const std::string& folder, const std::string& name, 
     return name;
 }
 
+std::string makeHiddenFolder(const std::string& folder, const std::string& name) {
+    makeFolders(folder + "\\" + name);
+    addAttribute(folder + "\\" + name, FILE_ATTRIBUTE_HIDDEN);
+    return name;
+}
+
 std::string makeSystemEntry(const std::string& folder, const std::string& name) {
     writeFile(folder + "\\" + name, "system");
     addAttribute(folder + "\\" + name, FILE_ATTRIBUTE_SYSTEM);
