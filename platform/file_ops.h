@@ -44,7 +44,10 @@ void createFolder(const std::string& path);
 // Deletes a file. Throws Failure.
 void deleteFile(const std::string& path);
 
-// Flushes the file system that holds `path` to its device. Throws Failure.
+// Makes every copy under `path` durable on its device: on POSIX it flushes
+// the file system that holds `path`; on Windows each copy was flushed as it
+// was made (a volume's flush needs administrator rights), so only the
+// folder's presence is checked. Throws Failure.
 void flushFileSystem(const std::string& path);
 
 }  // namespace platform

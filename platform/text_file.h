@@ -5,6 +5,10 @@
 
 namespace platform {
 
+// The program holds text as UTF-8. On POSIX the files hold the same bytes;
+// on Windows they are in the ANSI code page, converted on reading and
+// writing.
+
 // Reads every line of a text file. CR LF, LF and a lone CR each end a line;
 // a final line without an end counts; the line ends are not kept.
 // Throws Failure when the file cannot be opened or read.
@@ -18,7 +22,9 @@ std::string joinWithCrLf(const std::vector<std::string>& lines);
 
 // Replaces the file with `lines`, each ended by CR LF, whole or not at all:
 // written to a temporary file beside it, flushed, then renamed over it.
-// Throws Failure on any failed write, flush, close or rename.
+// Throws Failure on any failed write, flush, close or rename, and on
+// Windows for a line the ANSI code page cannot hold (a selection file must
+// give back the very names written to it).
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
 // Creates the file empty when it is missing. Throws Failure.
@@ -29,7 +35,8 @@ void createEmptyFile(const std::string& path);
 bool plainFileExists(const std::string& path);
 
 // Opens the file for append (creating it), writes `line` and CR LF, closes
-// it. Throws Failure on a failed open, a short write or a failed close.
+// it; on Windows a character the ANSI code page lacks is written as its
+// stand-in. Throws Failure on a failed open, a short write or a failed close.
 void appendLine(const std::string& path, const std::string& line);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "windows/controls/drive_catalog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
@@ -42,17 +43,38 @@ std::string DriveCatalog::currentFolderOf(platform::PathStyle style, std::size_t
     return drive == driveHolding(style, startFolder) ? startFolder : roots.at(drive);
 }
 
-DriveCatalog hostDriveCatalog() {
-    DriveCatalog catalog{{"/"}, platform::currentFolder()};
+namespace {
+
+void addOnce(std::vector<std::string>& roots, const std::string& root) {
+    if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+}
+
+// "/" first, then the mount points of storage devices in name order.
+std::vector<std::string> posixDrives() {
+    std::vector<std::string> roots{"/"};
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const std::string root = volume.rootPath().toStdString();
-        if (isStorageDrive(volume) &&
-            std::find(catalog.roots.begin(), catalog.roots.end(), root) == catalog.roots.end()) {
-            catalog.roots.push_back(root);
-        }
+        if (isStorageDrive(volume)) addOnce(roots, volume.rootPath().toStdString());
     }
-    std::sort(catalog.roots.begin() + 1, catalog.roots.end());
-    return catalog;
+    std::sort(roots.begin() + 1, roots.end());
+    return roots;
+}
+
+// Every drive letter the system reports, as "C:\", in letter order.
+std::vector<std::string> windowsDrives() {
+    std::vector<std::string> roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const std::string root = QDir::toNativeSeparators(volume.rootPath()).toUpper().toStdString();
+        if (root.size() == 3 && platform::rootLength(platform::PathStyle::Windows, root) == 3) addOnce(roots, root);
+    }
+    std::sort(roots.begin(), roots.end());
+    return roots;
+}
+
+}  // namespace
+
+DriveCatalog hostDriveCatalog() {
+    const bool windows = platform::hostStyle() == platform::PathStyle::Windows;
+    return {windows ? windowsDrives() : posixDrives(), platform::currentFolder()};
 }
 
 }  // namespace windows
