@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -69,30 +68,16 @@ TEST(Win32Paths, ForwardSlashesAndRelativeNamesAreTakenAsTheSystemTakesThem) {
     EXPECT_TRUE(platform::pathExists(dir.path() + "\\a\\\\PLAN.DWG"));
 }
 
-// The child's side of the kill below: copies until it is ended.
-TEST(Win32CopyChild, CopiesUntilEnded) {
-    const char* paths = std::getenv("BACKUP_COPY_CHILD");
-    if (paths == nullptr) GTEST_SKIP() << "run by Win32CopyFile.AnEndedCopyLeavesTheEarlierBackupWhole";
-    const std::string both(paths);
-    const std::size_t bar = both.find('|');
-    for (;;) platform::copyFile(both.substr(0, bar), both.substr(bar + 1));
-}
-
-// Starts this test program as a child that copies `source` to `target` over
-// and over, and ends it with TerminateProcess (nothing of it runs after, as
-// with SIGKILL) once `ready` holds or a moment has passed.
+// Starts copy_child.exe (beside this program) copying `source` to `target`
+// over and over, and ends it with TerminateProcess (nothing of it runs
+// after, as with SIGKILL) once `ready` holds or a moment has passed.
 void copyInChildAndEnd(const std::string& source, const std::string& target, const std::function<bool()>& ready) {
-    SetEnvironmentVariableW(L"BACKUP_COPY_CHILD", platform::wideFromUtf8(source + "|" + target).c_str());
-    std::wstring line = platform::wideFromUtf8(platform::commandLine(
-        {platform::programFolder() + "\\platform_tests.exe", "--gtest_filter=Win32CopyChild.CopiesUntilEnded"}));
+    std::wstring line = platform::wideFromUtf8(
+        platform::commandLine({platform::programFolder() + "\\copy_child.exe", source, target}));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;  // none: the child's report would mix into this one's
     PROCESS_INFORMATION child{};
-    const BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
-    SetEnvironmentVariableW(L"BACKUP_COPY_CHILD", nullptr);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
     for (int wait = 0; wait < 10000 && !ready(); ++wait) Sleep(1);
     TerminateProcess(child.hProcess, 9);
     WaitForSingleObject(child.hProcess, INFINITE);
