@@ -6,6 +6,7 @@
 #include "platform/file_ops.h"
 #include "platform/host.h"
 #include "platform/listing.h"
+#include "platform/removable_media.h"
 
 namespace engine {
 
@@ -18,8 +19,15 @@ public:
     Run(const Selection& selection, const std::string& programFolder, RunObserver& observer)
         : selection_(selection), programFolder_(programFolder), observer_(observer) {}
 
-    RunCounts execute(const FlushTarget& flush) {
+    RunCounts execute(const FlushTarget& flush, const std::vector<std::string>& mediaFolders) {
         saveSelection();
+        if (platform::isAbsentDrive(selection_.targetFolder, mediaFolders)) {
+            // Its folder would be made on the system's own disk and filled
+            // there, while the drive the user meant sits in a drawer.
+            reportRunFailure(platform::Failure(platform::kDeviceUnavailable, "Device Unavailable",
+                                               selection_.targetFolder));
+            return counts_;
+        }
         for (const std::string& entry : selection_.sourceFolders) backUpFolder(entry);
         if (counts_.backedUp > 0) flushTarget(flush);
         return counts_;
@@ -65,6 +73,11 @@ private:
         }
     }
 
+    void logFailure(const std::string& line) {
+        log(line);
+        observer_.failureLogged(line);
+    }
+
     void backUpFolder(const std::string& entry) {
         const std::string sourcePrefix = platform::withTrailingSeparator(style_, entry);
         try {
@@ -95,7 +108,7 @@ private:
             // a clean run.
             ++counts_.processed;
             ++counts_.notBackedUp;
-            log(failureLine(platform::timeStamp(), sourcePrefix, failure.description()));
+            logFailure(failureLine(platform::timeStamp(), sourcePrefix, failure.description()));
         }
     }
 
@@ -107,7 +120,7 @@ private:
             platform::copyFile(sourcePath, targetPath, folder);
         } catch (const platform::Failure& failure) {
             ++counts_.notBackedUp;
-            log(failureLine(platform::timeStamp(), sourcePath, failure.description()));
+            logFailure(failureLine(platform::timeStamp(), sourcePath, failure.description()));
             return;
         }
         ++counts_.backedUp;
@@ -161,8 +174,8 @@ bool CreateFolderChain(platform::PathStyle style, const std::string& path) {
 }
 
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
-                    const FlushTarget& flush) {
-    return Run(selection, programFolder, observer).execute(flush);
+                    const FlushTarget& flush, const std::vector<std::string>& mediaFolders) {
+    return Run(selection, programFolder, observer).execute(flush, mediaFolders);
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "engine/backup_log.h"
 #include "platform/file_ops.h"
+#include "platform/text_file.h"
 #include "tests/support/child.h"
 #include "tests/support/log_entries.h"
 #include "tests/support/temp_dir.h"
@@ -31,8 +32,10 @@ class RecordingObserver : public engine::RunObserver {
 public:
     void showProgress(const std::string& text) override { progress.push_back(text); }
     void reportRunFailure(const platform::Failure& failure) override { failures.push_back(failure); }
+    void failureLogged(const std::string& line) override { failureLines.push_back(line); }
     std::vector<std::string> progress;
     std::vector<platform::Failure> failures;
+    std::vector<std::string> failureLines;
 };
 
 // The names directly in `folder`, sorted.
@@ -128,6 +131,42 @@ TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
     EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
     EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/B.DWG - Backup Successfull",
                                                       source + "/PLAN.DWG - Permission denied"}));
+    // The observer hears the failure line as the log has it.
+    const std::vector<std::string> logged = platform::readLines(engine::logPath(program.path()));
+    ASSERT_EQ(observer.failureLines.size(), 1u);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), observer.failureLines[0]), logged.end());
+    EXPECT_TRUE(observer.failureLines[0].ends_with(" - " + source + "/PLAN.DWG - Permission denied"));
+}
+
+// A folder of the work tree stands for /media: a target missing below it,
+// on the work tree's own file system, is a drive that is not plugged in.
+TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
+    makeFolders(work / "media");
+    const std::string absent = work / "media/BACKUP";
+
+    const RunCounts result = engine::runBackup({absent, {source}, false}, program.path(), observer,
+                                               platform::flushFileSystem, {work / "media"});
+
+    EXPECT_EQ(counts(result), Counts(0, 0, 0));
+    EXPECT_FALSE(platform::pathExists(absent));
+    ASSERT_EQ(observer.failures.size(), 1u);
+    EXPECT_EQ(observer.failures[0].number(), platform::kDeviceUnavailable);
+    EXPECT_EQ(observer.failures[0].description(), "Device Unavailable");
+    EXPECT_EQ(observer.failures[0].path(), absent);
+    EXPECT_TRUE(observer.progress.empty());
+    EXPECT_TRUE(logEntries().empty());
+    EXPECT_EQ(engine::loadTargetFolder(program.path()), absent) << "the selection is still saved";
+    EXPECT_EQ(engine::loadSourceFolders(program.path()), std::vector<std::string>{source});
+
+    // Anywhere else a missing target is made as before.
+    const std::string elsewhere = work / "elsewhere/BACKUP";
+    observer.failures.clear();
+    EXPECT_EQ(counts(engine::runBackup({elsewhere, {source}, false}, program.path(), observer,
+                                       platform::flushFileSystem, {work / "media"})),
+              Counts(1, 1, 0));
+    EXPECT_TRUE(observer.failures.empty());
+    EXPECT_EQ(readFile(elsewhere + source + "/PLAN.DWG"), "drawing PLAN.DWG");
 }
 
 TEST_F(BackupRun, CopyStoppedByAWriteLimitLeavesTheEarlierCopyAndNoTemporary) {
