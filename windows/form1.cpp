@@ -204,7 +204,12 @@ void Form1::reportRunFailure(const platform::Failure& failure) {
     // The user must be able to close the message in the middle of the run.
     const bool dropping = inputDrop_.has_value();
     inputDrop_.reset();
-    showFailure(services_.messages, failure);
+    // An absent target drive is told as the browser tells a drive that failed.
+    if (failure.number() == platform::kDeviceUnavailable) {
+        showDriveFailure(services_.messages, failure);
+    } else {
+        showFailure(services_.messages, failure);
+    }
     if (dropping) inputDrop_.emplace();
 }
 

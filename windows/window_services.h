@@ -48,6 +48,11 @@ inline constexpr const char* kProgramTitle = "Brisquel Drawing Backup";
 // A failure no handler can mend: its description in a critical message box.
 void showFailure(MessageBoxes& messages, const platform::Failure& failure);
 
+// A drive that failed: "Device Unavailable" when its device or medium is
+// gone (platform::kDeviceUnavailable), "System Error" otherwise, titled
+// "Ostrawn Backup".
+void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure);
+
 class FolderList;
 
 // Opens the process's current folder in a folder list; a failure is shown and

@@ -188,6 +188,18 @@ TEST_F(Form1Test, InputGivenDuringARunIsDroppedNotReplayed) {
     EXPECT_EQ(end.ends, 1) << "input after the run is taken again";
 }
 
+TEST_F(Form1Test, ARunThatFindsItsTargetDriveAbsentSaysSoAsTheBrowserDoes) {
+    windows::Form1& form1 = startProgram();
+    form1.reportRunFailure(platform::Failure(platform::kDeviceUnavailable, "Device Unavailable", "/media/u/BACKUP"));
+    form1.reportRunFailure(platform::Failure(EISDIR, "Is a directory", programFolder / "VelMora.log"));
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "Device Unavailable");
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(messages.shown[0].title, "Ostrawn Backup");
+    EXPECT_EQ(messages.shown[1].text, "Is a directory");
+    EXPECT_EQ(messages.shown[1].title, "Brisquel Drawing Backup");
+}
+
 TEST_F(Form1Test, ASelectionFileThatCannotBeReadIsReportedAndTheDefaultKept) {
     test_support::makeFolders(engine::programFile(programFolder.path(), engine::kTargetFolderFile));
     platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kFolderListFile), {job2001});
