@@ -5,6 +5,7 @@
 #include "platform/host.h"
 #include "platform/listing.h"
 #include "platform/process_setup.h"
+#include "unattended/command_line.h"
 #include "windows/controls/drive_catalog.h"
 #include "windows/form1.h"
 #include "windows/host_services.h"
@@ -25,6 +26,8 @@ bool displayAvailable() {
 
 int main(int argc, char* argv[]) {
     platform::prepareProcess();
+    // --backup and the like run before anything of Qt, so they need no display.
+    if (const std::optional<int> status = unattended::runCommandLine(argc, argv)) return *status;
     if (!displayAvailable()) {
         std::fputs("drawing-backup: no display was found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                    "To run it under a virtual display, start it as:\n"
