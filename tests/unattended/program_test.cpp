@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cctype>
 #include <regex>
+#include <sstream>
 
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
