@@ -252,6 +252,10 @@ TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
                              std::to_string(total.damaged) + ", selections lost " + std::to_string(total.selectionLost));
     EXPECT_EQ(total.damaged, 0);
     EXPECT_EQ(total.selectionLost, 0);
+    // Kills that all miss the copies prove nothing about a half-made copy. On
+    // a disk the closing flush fills most of the run and one kill in twelve
+    // landed midway at worst; in memory over half do.
+    EXPECT_GE(killedMidway, plan.kills / 20) << "too few kills landed among the copies";
 }
 
 INSTANTIATE_TEST_SUITE_P(
