@@ -34,37 +34,6 @@ Counts countsOf(const engine::RunCounts& c) { return {c.processed, c.backedUp, c
 
 const std::string kNoSuchFile = "No such file or directory";
 
-// How many injected failures were tried and how many were handled as they
-// must be, printed when the tests of this process end.
-class Tally : public testing::Environment {
-public:
-    void record(int failures, bool mishandled) {
-        tried_ += failures;
-        if (!mishandled) handled_ += failures;
-    }
-    void TearDown() override {
-        if (tried_ > 0) {
-            reliability::printFigure("injected failures: tried " + std::to_string(tried_) + ", handled " +
-                                     std::to_string(handled_));
-        }
-    }
-
-private:
-    int tried_ = 0;
-    int handled_ = 0;
-};
-
-Tally& tally() {
-    static Tally* const instance = [] {
-        auto* created = new Tally;  // owned by the test framework from here on
-        testing::AddGlobalTestEnvironment(created);
-        return created;
-    }();
-    return *instance;
-}
-// Registered before the tests start, so that its TearDown runs after them.
-[[maybe_unused]] const bool kTallyRegistered = (tally(), true);
-
 // Two source folders with an earlier backup of each, and the selection an
 // earlier run saved.
 class FailureBench {
@@ -166,7 +135,6 @@ TEST_P(InjectedFailures, ReportedAndTheRunGoesOnChangingNothingElse) {
     for (const auto& entry : fs::directory_iterator(bench.program.path())) {
         EXPECT_NE(entry.path().extension(), ".new") << entry.path();
     }
-    tally().record(1, HasFailure());
 }
 
 // Every file of the bench copied, but `failed` (if given) with `description`.
@@ -308,10 +276,6 @@ TEST(InjectedFailuresTogether, OneRunMeetsThemAllAndItsCountsAddUp) {
     EXPECT_EQ(snapshot(b.target), withCopies(targetBefore, b.target, {b.one + "/A.DWG", b.two + "/C.DWG"}, b));
     EXPECT_EQ(snapshot(b.program.path()), programBefore);
     EXPECT_EQ(snapshot(selfLinked), selfBefore);
-
-    // The vanished, held, read-only, too big, blocked, removed and
-    // self-linked cases, and the log and both selection files.
-    tally().record(10, HasFailure());
 }
 
 }  // namespace
