@@ -6,6 +6,7 @@
 #include "platform/failure.h"
 #include "platform/text_file.h"
 #include "platform/url_opener.h"
+#include "tests/support/recording_starter.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,16 +29,10 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningExecutable) {
     EXPECT_TRUE(platform::plainFileExists(folder + "/platform_tests"));
 }
 
-class RecordingStarter : public platform::ProgramStarter {
-public:
-    void start(const std::vector<std::string>& arguments) override { started.push_back(arguments); }
-    std::vector<std::vector<std::string>> started;
-};
-
 TEST(UrlOpener, ReadsTheAddressFromTheShortcutAndPassesItAsOneArgument) {
     test_support::TempDir dir;
     platform::writeLinesAtomically(dir / "TEMP.URL", {"[InternetShortcut]", "URL=https://x.example/a b;c"});
-    RecordingStarter starter;
+    test_support::RecordingStarter starter;
     platform::openInternetShortcut(dir / "TEMP.URL", starter);
     ASSERT_EQ(starter.started.size(), 1u);
     EXPECT_EQ(starter.started[0], (std::vector<std::string>{"xdg-open", "https://x.example/a b;c"}));

@@ -9,13 +9,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <tuple>
 
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
 #include "platform/file_ops.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/child.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/run_counts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -24,13 +25,11 @@ namespace fs = std::filesystem;
 using reliability::entryOf;
 using reliability::snapshot;
 using reliability::Tree;
+using test_support::Counts;
 using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
-
-using Counts = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
-Counts countsOf(const engine::RunCounts& c) { return {c.processed, c.backedUp, c.notBackedUp}; }
 
 const std::string kNoSuchFile = "No such file or directory";
 
@@ -72,7 +71,7 @@ public:
     const std::string one = work / "src/one";
     const std::string two = work / "src/two";
     engine::Selection selection{target, {one, two}, false};
-    reliability::RecordingObserver observer;
+    test_support::RecordingObserver observer;
 };
 
 // What one injected failure must leave.
@@ -115,7 +114,7 @@ TEST_P(InjectedFailures, ReportedAndTheRunGoesOnChangingNothingElse) {
 
     const engine::RunCounts counts = bench.run();
 
-    EXPECT_EQ(countsOf(counts), expected.counts);
+    EXPECT_EQ(test_support::countsOf(counts), expected.counts);
     EXPECT_EQ(counts.backedUp + counts.notBackedUp, counts.processed);
     EXPECT_EQ(sorted(reliability::logEntries(bench.program.path())), sorted(expected.log));
     EXPECT_EQ(bench.observer.runFailures.size(), expected.runFailures);
