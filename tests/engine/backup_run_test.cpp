@@ -7,36 +7,26 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <tuple>
 
 #include "engine/backup_log.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
 #include "tests/support/child.h"
 #include "tests/support/log_entries.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/run_counts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::RunCounts;
+using test_support::Counts;
+using test_support::countsOf;
 using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
-
-using Counts = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
-Counts counts(const RunCounts& c) { return {c.processed, c.backedUp, c.notBackedUp}; }
-
-class RecordingObserver : public engine::RunObserver {
-public:
-    void showProgress(const std::string& text) override { progress.push_back(text); }
-    void reportRunFailure(const platform::Failure& failure) override { failures.push_back(failure); }
-    void failureLogged(const std::string& line) override { failureLines.push_back(line); }
-    std::vector<std::string> progress;
-    std::vector<platform::Failure> failures;
-    std::vector<std::string> failureLines;
-};
 
 // The names directly in `folder`, sorted.
 std::vector<std::string> namesIn(const std::string& folder) {
@@ -74,7 +64,7 @@ protected:
     TempDir program;
     TempDir work;
     const std::string target = work / "target";
-    RecordingObserver observer;
+    test_support::RecordingObserver observer;
 };
 
 struct SwitchCase {
@@ -97,7 +87,7 @@ TEST_P(BackupRunSwitch, CopiesThePlainFilesThatMatchWithTheirTimes) {
     const RunCounts result = run({source}, c.allFileTypes);
 
     const std::int64_t n = static_cast<std::int64_t>(c.copied.size());
-    EXPECT_EQ(counts(result), Counts(n, n, 0));
+    EXPECT_EQ(countsOf(result), Counts(n, n, 0));
     ASSERT_EQ(namesIn(mirror(source)), c.copied);  // no hidden file, no FIFO, no subfolder
     std::vector<std::string> expectedLog;
     for (const std::string& name : c.copied) {
@@ -111,7 +101,7 @@ TEST_P(BackupRunSwitch, CopiesThePlainFilesThatMatchWithTheirTimes) {
     EXPECT_NE(std::find(observer.progress.begin(), observer.progress.end(),
                         "Backing Up :  " + source + "/PLAN.DWG  to  " + mirror(source)),
               observer.progress.end());
-    EXPECT_TRUE(observer.failures.empty());
+    EXPECT_TRUE(observer.runFailures.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, BackupRunSwitch,
@@ -125,7 +115,7 @@ TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
     ASSERT_EQ(chmod((mirror(source) + "PLAN.DWG").c_str(), 0444), 0);
     writeFile(mirror(source) + "B.DWG", "earlier b");
 
-    EXPECT_EQ(counts(run({source})), Counts(2, 1, 1));
+    EXPECT_EQ(countsOf(run({source})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "earlier plan");
     EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
@@ -148,12 +138,12 @@ TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
     const RunCounts result = engine::runBackup({absent, {source}, false}, program.path(), observer,
                                                platform::flushFileSystem, {work / "media"});
 
-    EXPECT_EQ(counts(result), Counts(0, 0, 0));
+    EXPECT_EQ(countsOf(result), Counts(0, 0, 0));
     EXPECT_FALSE(platform::pathExists(absent));
-    ASSERT_EQ(observer.failures.size(), 1u);
-    EXPECT_EQ(observer.failures[0].number(), platform::kDeviceUnavailable);
-    EXPECT_EQ(observer.failures[0].description(), "Device Unavailable");
-    EXPECT_EQ(observer.failures[0].path(), absent);
+    ASSERT_EQ(observer.runFailures.size(), 1u);
+    EXPECT_EQ(observer.runFailures[0].number(), platform::kDeviceUnavailable);
+    EXPECT_EQ(observer.runFailures[0].description(), "Device Unavailable");
+    EXPECT_EQ(observer.runFailures[0].path(), absent);
     EXPECT_TRUE(observer.progress.empty());
     EXPECT_TRUE(logEntries().empty());
     EXPECT_EQ(engine::loadTargetFolder(program.path()), absent) << "the selection is still saved";
@@ -161,11 +151,11 @@ TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
 
     // Anywhere else a missing target is made as before.
     const std::string elsewhere = work / "elsewhere/BACKUP";
-    observer.failures.clear();
-    EXPECT_EQ(counts(engine::runBackup({elsewhere, {source}, false}, program.path(), observer,
+    observer.runFailures.clear();
+    EXPECT_EQ(countsOf(engine::runBackup({elsewhere, {source}, false}, program.path(), observer,
                                        platform::flushFileSystem, {work / "media"})),
               Counts(1, 1, 0));
-    EXPECT_TRUE(observer.failures.empty());
+    EXPECT_TRUE(observer.runFailures.empty());
     EXPECT_EQ(readFile(elsewhere + source + "/PLAN.DWG"), "drawing PLAN.DWG");
 }
 
@@ -198,7 +188,7 @@ TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBac
     const std::string open = sourceWith("open/B", {"Y.DWG"});
     writeFile(target + work.path() + "/blocked", "a plain file where a mirror folder must go");
 
-    EXPECT_EQ(counts(run({blocked, open})), Counts(2, 1, 1));
+    EXPECT_EQ(countsOf(run({blocked, open})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(open) + "Y.DWG"), "drawing Y.DWG");
     EXPECT_EQ(logEntries(), (std::vector<std::string>{blocked + "/ - Not a directory",
@@ -209,19 +199,19 @@ TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
     writeFile(program / engine::kTargetFolderFile, "/earlier\r\n");
     writeFile(program / engine::kFolderListFile, "/earlier/a\r\n/earlier/b\r\n");
 
-    EXPECT_EQ(counts(run({})), Counts(0, 0, 0));
+    EXPECT_EQ(countsOf(run({})), Counts(0, 0, 0));
 
     EXPECT_EQ(readFile(program / engine::kTargetFolderFile), target + "\r\n");
     EXPECT_EQ(readFile(program / engine::kFolderListFile), "");
     EXPECT_FALSE(fs::exists(program / engine::kLogFile));
     EXPECT_TRUE(observer.progress.empty());
-    EXPECT_TRUE(observer.failures.empty());
+    EXPECT_TRUE(observer.runFailures.empty());
 }
 
 TEST_F(BackupRun, MissingSourceFolderStillGetsItsMirrorAndNoLogLine) {
     const std::string missing = work / "gone/A";
 
-    EXPECT_EQ(counts(run({missing})), Counts(0, 0, 0));
+    EXPECT_EQ(countsOf(run({missing})), Counts(0, 0, 0));
 
     EXPECT_TRUE(fs::is_directory(mirror(missing)));
     EXPECT_FALSE(fs::exists(program / engine::kLogFile));
@@ -232,7 +222,7 @@ TEST_F(BackupRun, TemporaryLeftByAKilledCopyIsRemoved) {
     const std::string leftover = mirror(source) + platform::copyTemporaryName();
     writeFile(leftover, "part of a copy that was killed");
 
-    EXPECT_EQ(counts(run({source})), Counts(0, 0, 0));
+    EXPECT_EQ(countsOf(run({source})), Counts(0, 0, 0));
 
     EXPECT_FALSE(fs::exists(leftover));
 }
@@ -240,7 +230,7 @@ TEST_F(BackupRun, TemporaryLeftByAKilledCopyIsRemoved) {
 TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
     const std::string source = sourceWith("jobs", {"PLAN.DWG"});
 
-    EXPECT_EQ(counts(run({source, source})), Counts(2, 2, 0));
+    EXPECT_EQ(countsOf(run({source, source})), Counts(2, 2, 0));
 
     const std::string success = source + "/PLAN.DWG - Backup Successfull";
     EXPECT_EQ(logEntries(), (std::vector<std::string>{success, success}));
@@ -277,7 +267,7 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
         result = run({entry, source});
     }
 
-    EXPECT_EQ(counts(result), Counts(2, 1, 1));
+    EXPECT_EQ(countsOf(result), Counts(2, 1, 1));
     const std::vector<std::string> entries = logEntries();
     ASSERT_EQ(entries.size(), 2u);
     // The log shows a line break in a name as \n, keeping the entry on one line.
@@ -317,8 +307,8 @@ TEST_P(BackupRunFailure, ReportedOnceAndTheRunGoesOnWithHonestCounts) {
 
     const RunCounts result = engine::runBackup({target, {source}, false}, GetParam().programFolder(program), observer, platform::flushFileSystem);
 
-    EXPECT_EQ(counts(result), Counts(2, 2, 0));
-    EXPECT_EQ(observer.failures.size(), 1u);
+    EXPECT_EQ(countsOf(result), Counts(2, 2, 0));
+    EXPECT_EQ(observer.runFailures.size(), 1u);
     EXPECT_EQ(namesIn(mirror(source)), (std::vector<std::string>{"A.DWG", "B.DWG"}));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/text_file.h"
 #include "platform/url_opener.h"
 #include "tests/support/child.h"
+#include "tests/support/recording_starter.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -97,16 +98,10 @@ TEST_F(InstalledProgramFolder, IsTheUsersDataFolderMadeOnFirstUseForThatUserAlon
               "failure: Neither XDG_DATA_HOME nor HOME names the user's data folder");
 }
 
-class RecordingStarter : public platform::ProgramStarter {
-public:
-    void start(const std::vector<std::string>& arguments) override { started.push_back(arguments); }
-    std::vector<std::vector<std::string>> started;
-};
-
 TEST(UrlOpener, ReadsTheAddressFromTheShortcutAndPassesItAsOneArgument) {
     test_support::TempDir dir;
     platform::writeLinesAtomically(dir / "TEMP.URL", {"[InternetShortcut]", "URL=https://x.example/a b;c"});
-    RecordingStarter starter;
+    test_support::RecordingStarter starter;
     platform::openInternetShortcut(dir / "TEMP.URL", starter);
     ASSERT_EQ(starter.started.size(), 1u);
     EXPECT_EQ(starter.started[0], (std::vector<std::string>{"xdg-open", "https://x.example/a b;c"}));

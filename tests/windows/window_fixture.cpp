@@ -19,11 +19,6 @@ void RecordedMessages::show(const std::string& text, windows::MessageIcon icon, 
     shown.push_back({text, icon, title, visibleWindows()});
 }
 
-void RecordedStarts::start(const std::vector<std::string>& arguments) {
-    if (failure) throw *failure;
-    started.push_back(arguments);
-}
-
 std::vector<std::string> visibleWindows() {
     std::vector<std::string> names;
     for (QWidget* window : QApplication::topLevelWidgets()) {

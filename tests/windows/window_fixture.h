@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/listing.h"
+#include "tests/support/recording_starter.h"
 #include "tests/support/temp_dir.h"
 #include "windows/controls/folder_list.h"
 #include "windows/form1.h"
@@ -34,14 +35,6 @@ class RecordedEnd : public windows::ProgramEnd {
 public:
     void end() override { ++ends; }
     int ends = 0;
-};
-
-// Records each program start; throws `failure` instead when one is set.
-class RecordedStarts : public platform::ProgramStarter {
-public:
-    void start(const std::vector<std::string>& arguments) override;
-    std::vector<std::vector<std::string>> started;
-    std::optional<platform::Failure> failure;
 };
 
 // The names of the program's windows that are visible now, in name order.
@@ -80,7 +73,7 @@ protected:
     test_support::TempDir disk;
     RecordedMessages messages;
     RecordedEnd end;
-    RecordedStarts starter;
+    test_support::RecordingStarter starter;
     platform::PathStyle style = platform::PathStyle::Posix;
     windows::DriveCatalog drives;
     windows::SubfolderLister subfolders = platform::subfoldersOf;
