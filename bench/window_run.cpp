@@ -11,7 +11,7 @@
 #include "bench/run_report.h"
 #include "platform/host.h"
 #include "platform/listing.h"
-#include "windows/controls/drive_catalog.h"
+#include "windows/desktop/drive_catalog.h"
 #include "windows/form1.h"
 
 namespace {
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     ReportedMessages messages;
     NoEnd end;
     const windows::WindowServices services{platform::hostStyle(),       request.programFolder,
-                                           windows::hostDriveCatalog(), platform::subfoldersOf,
+                                           windows::desktopDriveCatalog(), platform::subfoldersOf,
                                            platform::hostProgramStarter(), messages,
                                            end,
                                            request.flush};

@@ -5,9 +5,10 @@
 #include "platform/host.h"
 #include "platform/listing.h"
 #include "platform/process_setup.h"
-#include "windows/controls/drive_catalog.h"
+#include "windows/desktop/drive_catalog.h"
+#include "windows/desktop/message_boxes.h"
+#include "windows/desktop/program_end.h"
 #include "windows/form1.h"
-#include "windows/host_services.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int main(int argc, char* argv[]) {
     try {
         const windows::WindowServices services{platform::hostStyle(),
                                                platform::programFolder(),
-                                               windows::hostDriveCatalog(),
+                                               windows::desktopDriveCatalog(),
                                                platform::subfoldersOf,
                                                platform::hostProgramStarter(),
                                                messages,
