@@ -9,6 +9,7 @@
 #include "windows/desktop/message_boxes.h"
 #include "windows/desktop/program_end.h"
 #include "windows/form1.h"
+#include "windows/program_start.h"
 
 namespace {
 
@@ -41,8 +42,11 @@ int main(int argc, char* argv[]) {
     windows::DesktopMessageBoxes messages;
     windows::QuitApplication end;
     try {
+        const std::string programFolder = platform::programFolder();
+        const std::optional<platform::FileLock> claim = windows::claimProgramFolder(programFolder, messages);
+        if (!claim) return 1;
         const windows::WindowServices services{platform::hostStyle(),
-                                               platform::programFolder(),
+                                               programFolder,
                                                windows::desktopDriveCatalog(),
                                                platform::subfoldersOf,
                                                platform::hostProgramStarter(),
