@@ -15,30 +15,11 @@
 #include <optional>
 
 #include "bench/run_report.h"
-#include "platform/host.h"
-#include "platform/listing.h"
-#include "windows/desktop/drive_catalog.h"
+#include "bench/unattended_desktop.h"
+#include "windows/desktop/desktop_services.h"
 #include "windows/form1.h"
 
 namespace {
-
-// A message box would wait for a user who is not there: its text goes to
-// stderr and the measurement counts as failed.
-class ReportedMessages : public windows::MessageBoxes {
-public:
-    void show(const std::string& text, windows::MessageIcon, const std::string& title) override {
-        std::fprintf(stderr, "message \"%s\": %s\n", title.c_str(), text.c_str());
-        shown = true;
-    }
-    bool shown = false;
-};
-
-// Nothing here asks the program to end; should a window do so, the run is
-// already over and the counts are read all the same.
-class NoEnd : public windows::ProgramEnd {
-public:
-    void end() override {}
-};
 
 QWidget* topLevelNamed(const char* name) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -127,14 +108,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ReportedMessages messages;
-    NoEnd end;
-    const windows::WindowServices services{platform::hostStyle(),       request.programFolder,
-                                           windows::desktopDriveCatalog(), platform::subfoldersOf,
-                                           platform::hostProgramStarter(), messages,
-                                           end,
-                                           request.flush};
-    windows::Form1 form1(services);
+    bench::ReportedMessages messages;
+    bench::NoEnd end;
+    windows::Form1 form1(windows::desktopServices(request.programFolder, messages, end, request.flush));
     form1.show();
     QApplication::processEvents();
     auto* command1 = form1.findChild<QPushButton*>(QStringLiteral("Command1"));

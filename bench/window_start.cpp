@@ -14,26 +14,11 @@
 #include <random>
 
 #include "bench/run_report.h"
-#include "platform/host.h"
-#include "platform/listing.h"
-#include "windows/desktop/drive_catalog.h"
+#include "bench/unattended_desktop.h"
+#include "windows/desktop/desktop_services.h"
 #include "windows/form1.h"
 
 namespace {
-
-class ReportedMessages : public windows::MessageBoxes {
-public:
-    void show(const std::string& text, windows::MessageIcon, const std::string& title) override {
-        std::fprintf(stderr, "message \"%s\": %s\n", title.c_str(), text.c_str());
-        shown = true;
-    }
-    bool shown = false;
-};
-
-class NoEnd : public windows::ProgramEnd {
-public:
-    void end() override {}
-};
 
 std::vector<std::string> folders(long count, bool shuffled) {
     std::vector<std::string> all;
@@ -67,12 +52,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ReportedMessages messages;
-    NoEnd end;
-    const windows::WindowServices services{platform::hostStyle(),          program,
-                                           windows::desktopDriveCatalog(), platform::subfoldersOf,
-                                           platform::hostProgramStarter(), messages,
-                                           end,                            [](const std::string&) {}};
+    bench::ReportedMessages messages;
+    bench::NoEnd end;
+    const windows::WindowServices services =
+        windows::desktopServices(program, messages, end, [](const std::string&) {});
     const bench::Clock::time_point start = bench::Clock::now();
     windows::Form1 form1(services);
     form1.show();

@@ -3,9 +3,8 @@
 
 #include "platform/file_ops.h"
 #include "platform/host.h"
-#include "platform/listing.h"
 #include "platform/process_setup.h"
-#include "windows/desktop/drive_catalog.h"
+#include "windows/desktop/desktop_services.h"
 #include "windows/desktop/message_boxes.h"
 #include "windows/desktop/program_end.h"
 #include "windows/form1.h"
@@ -45,15 +44,7 @@ int main(int argc, char* argv[]) {
         const std::string programFolder = platform::programFolder();
         const std::optional<platform::FileLock> claim = windows::claimProgramFolder(programFolder, messages);
         if (!claim) return 1;
-        const windows::WindowServices services{platform::hostStyle(),
-                                               programFolder,
-                                               windows::desktopDriveCatalog(),
-                                               platform::subfoldersOf,
-                                               platform::hostProgramStarter(),
-                                               messages,
-                                               end,
-                                               platform::flushFileSystem};
-        windows::Form1 form1(services);
+        windows::Form1 form1(windows::desktopServices(programFolder, messages, end, platform::flushFileSystem));
         form1.show();
         return application.exec();
     } catch (const platform::Failure& failure) {
