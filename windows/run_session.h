@@ -22,7 +22,7 @@ class ProgressField;
 // keeps serving its event loop (paints, the window system's questions) from
 // the start to the end; what the run reports reaches it as queued events.
 // From the start until `finished` is called, every user input event of the
-// application is dropped, never replayed.
+// application is dropped, never replayed, but while a failure message is up.
 class RunSession : public QObject, private engine::RunObserver {
 public:
     using Finished = std::function<void(const engine::RunCounts& counts)>;
