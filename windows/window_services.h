@@ -29,7 +29,8 @@ public:
 };
 
 // Everything the windows take from outside themselves, so that each can be
-// replaced when the windows are exercised without a real desktop.
+// replaced when the windows are exercised without a real desktop. The
+// desktop's own are in windows/desktop/.
 struct WindowServices {
     platform::PathStyle style;
     std::string programFolder;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QListWidgetItem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "platform/listing.h"
 #include "tests/support/recording_starter.h"
 #include "tests/support/temp_dir.h"
@@ -24,11 +26,13 @@ struct Message {
 };
 
 // Records each message box instead of showing it, with the windows visible at
-// that moment.
+// that moment; `whileShown`, when set, stands for what the user does while the
+// box is up.
 class RecordedMessages : public windows::MessageBoxes {
 public:
     void show(const std::string& text, windows::MessageIcon icon, const std::string& title) override;
     std::vector<Message> shown;
+    std::function<void()> whileShown;
 };
 
 class RecordedEnd : public windows::ProgramEnd {
@@ -41,6 +45,11 @@ public:
 std::vector<std::string> visibleWindows();
 
 QWidget* findWindow(const char* name);
+
+// Serves events until the completion summary is shown: a run goes on after
+// the click that starts it has returned. False when it is not shown within a
+// minute.
+[[nodiscard]] bool waitForSummary();
 
 template <class Control>
 Control* control(const char* window, const char* name) {
@@ -77,6 +86,7 @@ protected:
     platform::PathStyle style = platform::PathStyle::Posix;
     windows::DriveCatalog drives;
     windows::SubfolderLister subfolders = platform::subfoldersOf;
+    engine::FlushTarget flush = platform::flushFileSystem;
     std::unique_ptr<windows::Form1> program;
 };
 
