@@ -12,17 +12,25 @@ namespace platform {
 // stands until the new one replaces it whole.
 //
 // Until the commit the content lives in a temporary that is private to its
-// writer: a file with no name where the file system can make one, otherwise
-// a hidden name of its own (see isTemporaryName) created where none was, and
-// locked by its writer for as long as it has that name. No other writer ever
-// opens or truncates it, and removeStaleTemporaries leaves it alone.
+// writer: a file with no name, or one under a hidden name of its own (see
+// isTemporaryName), created where no file was and locked by its writer for
+// as long as it bears that name. No other writer ever opens or truncates it,
+// and removeStaleTemporaries leaves it alone. Where the file system has no
+// unnamed files, every temporary is a named one.
 //
 // An AtomicFile that is destroyed without a commit leaves nothing behind.
 class AtomicFile {
 public:
+    // The commit the caller expects; either may follow all the same. It
+    // picks the cheaper temporary: an unnamed file takes a new name itself,
+    // while a named one is ready at once for a rename over an earlier file.
+    // (A killed writer leaves nothing of an unnamed file; what it leaves of a
+    // named one, removeStaleTemporaries removes.)
+    enum class Expected { NewName, Replacing };
+
     // Opens the temporary in the folder of `target`. Throws Failure when the
     // folder is missing or the file cannot be created there.
-    explicit AtomicFile(std::string target);
+    AtomicFile(std::string target, Expected expected);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;

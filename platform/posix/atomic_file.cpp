@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -29,18 +30,27 @@ std::string folderOf(const std::string& path) {
     return cut == std::string::npos ? std::string("./") : path.substr(0, cut + 1);
 }
 
-// Unique within the process by its count; between processes, forked ones
-// included, by the process number and a random start, which also keeps
-// apart the programs of several machines on one network drive. A name that
-// is taken all the same is refused by its creation and another one drawn.
+// The start of this process's unique parts: random, so that programs on
+// several machines over one network drive keep apart, and moved on in a
+// forked child by its process number, so that it never repeats its parent.
+std::atomic<std::uint64_t> uniqueStart{0};
+
+void moveUniqueStartInChild() {
+    uniqueStart.fetch_add(static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull, std::memory_order_relaxed);
+}
+
+// Unique within the process by its count, and between processes by their
+// starts. A name that is taken all the same is refused by its creation and
+// another one drawn.
 std::string uniqueTemporaryName() {
-    static const std::uint64_t start = [] {
+    [[maybe_unused]] static const bool started = [] {
         std::random_device random;
-        return (static_cast<std::uint64_t>(random()) << 32) ^ random();
+        uniqueStart = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+        ::pthread_atfork(nullptr, nullptr, moveUniqueStartInChild);
+        return true;
     }();
     static std::atomic<std::uint64_t> count{0};
-    std::uint64_t x = start + static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull +
-                      count.fetch_add(1, std::memory_order_relaxed);
+    std::uint64_t x = uniqueStart.load(std::memory_order_relaxed) + count.fetch_add(1, std::memory_order_relaxed);
     // A bijection, so distinct counts never give one name.
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
@@ -75,25 +85,23 @@ int openUnnamed(const std::string& folder, const std::string& target) {
     throw Failure::fromErrno(errno, target);
 }
 
-// Locks the file just created under `path` and tells whether the name is
-// still its own: a run clearing stale temporaries may have taken it for one
-// in the moment before the lock, and removed it.
+// Locks the file just created under `path` and tells whether it still has
+// that name: a run clearing stale temporaries may have taken it for one in
+// the moment before the lock, and removed it. Nothing else removes or
+// renames a temporary, so a file with a link left still bears its name.
 bool lockedUnderItsName(int fd, const std::string& path, const std::string& target) {
     try {
         lockFile(fd, true, target);
-        struct stat opened {}, named {};
-        if (::fstat(fd, &opened) != 0) throw Failure::fromErrno(errno, target);
-        if (::stat(path.c_str(), &named) == 0) return sameFile(opened, named);
-        if (errno == ENOENT) return false;
-        throw Failure::fromErrno(errno, target);
+        struct stat locked {};
+        if (::fstat(fd, &locked) != 0) throw Failure::fromErrno(errno, target);
+        return locked.st_nlink > 0;
     } catch (const Failure&) {
         ::unlink(path.c_str());  // made here a moment ago and written by no one
         throw;
     }
 }
 
-// Where the file system has no unnamed files: a temporary created under a
-// new name, locked before it is used.
+// A temporary created under a new name, locked before it is used.
 void openNamed(AtomicFile::Handle& handle, const std::string& folder, const std::string& target) {
     for (;;) {
         std::string path = folder + uniqueTemporaryName();
@@ -188,9 +196,13 @@ AtomicFile::Handle::~Handle() {
     if (!name.empty()) ::unlink(name.c_str());
 }
 
-AtomicFile::AtomicFile(std::string target) : target_(std::move(target)), handle_(std::make_unique<Handle>()) {
+AtomicFile::AtomicFile(std::string target, Expected expected)
+    : target_(std::move(target)), handle_(std::make_unique<Handle>()) {
     const std::string folder = folderOf(target_);
-    handle_->file = Descriptor(openUnnamed(folder, target_));
+    // A replacement needs a name to rename in any case; giving one to an
+    // unnamed file afterwards would add a link through /proc and, on a
+    // journalled file system, a stay on its list of orphans.
+    if (expected == Expected::NewName) handle_->file = Descriptor(openUnnamed(folder, target_));
     if (handle_->file.get() < 0) openNamed(*handle_, folder, target_);
 }
 

@@ -57,7 +57,7 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
     if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(errno, source);
     if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
     const bool newName = folder == TargetFolder::JustCreated || !checkTarget(st, target);
-    AtomicFile copy(target);
+    AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing);
     copyContent(from.get(), copy, source);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(errno, target);

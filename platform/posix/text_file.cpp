@@ -46,7 +46,7 @@ std::vector<std::string> readLines(const std::string& path) {
 }
 
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
-    AtomicFile file(path);
+    AtomicFile file(path, AtomicFile::Expected::Replacing);
     const std::string text = joinWithCrLf(lines);
     file.write(text.data(), text.size());
     // On the device before it takes the name, so that a crash leaves the old

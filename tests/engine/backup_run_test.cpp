@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <tuple>
 
 #include "engine/backup_log.h"
@@ -134,15 +133,10 @@ TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
                                                       source + "/PLAN.DWG - Permission denied"}));
 }
 
-class BackupRunTemporaries : public BackupRun, public testing::WithParamInterface<test_support::Temporaries> {
-protected:
-    test_support::TemporariesOfKind kind{GetParam()};
-};
-
 // Started under a file size limit, the program goes on past the file that
 // meets it. Told in a child, so that this test process keeps writing freely;
 // the child reports its counts through its exit code.
-TEST_P(BackupRunTemporaries, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlierCopy) {
+TEST_F(BackupRun, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlierCopy) {
     const std::string large = work / "jobs/large";
     const std::string small = sourceWith("jobs/small", {"SMALL.DWG"});
     writeFile(large + "/BIG.DWG", std::string(256 * 1024, 'x'));
@@ -167,6 +161,11 @@ TEST_P(BackupRunTemporaries, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlier
                                                       small + "/SMALL.DWG - Backup Successfull"}));
 }
 
+class BackupRunTemporaries : public BackupRun, public testing::WithParamInterface<test_support::Temporaries> {
+protected:
+    test_support::TemporariesOfKind kind{GetParam()};
+};
+
 // What a killed run left goes; what a live run in another program is writing
 // into the same folder stays and is committed.
 TEST_P(BackupRunTemporaries, TemporaryLeftByAKilledRunIsRemovedAndALiveOneKept) {
@@ -174,19 +173,15 @@ TEST_P(BackupRunTemporaries, TemporaryLeftByAKilledRunIsRemovedAndALiveOneKept) 
     makeFolders(mirror(source));
     test_support::leaveStaleTemporary(mirror(source) + "KILLED.DWG");
     test_support::leaveStaleTemporary(program / engine::kFolderListFile);
-    std::optional<platform::AtomicFile> live;
-    {
-        test_support::TemporariesOfKind named(test_support::Temporaries::Named);
-        live.emplace(mirror(source) + "OTHER.DWG");
-    }
-    live->write("other", 5);
+    platform::AtomicFile live(mirror(source) + "OTHER.DWG", platform::AtomicFile::Expected::Replacing);
+    live.write("other", 5);
     ASSERT_EQ(test_support::temporariesUnder(target).size(), 2u) << "the killed run's and the live one's";
 
     EXPECT_EQ(counts(run({source})), Counts(1, 1, 0));
 
     EXPECT_EQ(test_support::temporariesUnder(program.path()), std::vector<std::string>{});
     ASSERT_EQ(test_support::temporariesUnder(target).size(), 1u);
-    live->commitReplacing();
+    live.commitReplacing();
     EXPECT_EQ(readFile(mirror(source) + "OTHER.DWG"), "other");
     EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
 }

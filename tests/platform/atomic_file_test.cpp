@@ -19,6 +19,8 @@ using test_support::temporariesUnder;
 using test_support::writeFile;
 
 const std::vector<std::string> kNone;
+constexpr auto kNewName = platform::AtomicFile::Expected::NewName;
+constexpr auto kReplacing = platform::AtomicFile::Expected::Replacing;
 
 void write(platform::AtomicFile& file, const std::string& text) { file.write(text.data(), text.size()); }
 
@@ -31,13 +33,13 @@ protected:
 
 TEST_P(AtomicFile, TakesANewNameOnlyWhereNoneIsAndReplacesOnlyWhenAsked) {
     {
-        platform::AtomicFile first(target);
+        platform::AtomicFile first(target, kNewName);
         write(first, "first");
         EXPECT_TRUE(first.commitAsNewName());
     }
     EXPECT_EQ(readFile(target), "first");
 
-    platform::AtomicFile second(target);
+    platform::AtomicFile second(target, kNewName);
     write(second, "second");
     EXPECT_FALSE(second.commitAsNewName());
     EXPECT_EQ(readFile(target), "first");
@@ -49,11 +51,11 @@ TEST_P(AtomicFile, TakesANewNameOnlyWhereNoneIsAndReplacesOnlyWhenAsked) {
 TEST_P(AtomicFile, LeavesNothingWhenDestroyedUncommitted) {
     writeFile(target, "earlier");
     {
-        platform::AtomicFile file(target);
+        platform::AtomicFile file(target, kReplacing);
         write(file, "abandoned");
     }
     {
-        platform::AtomicFile file(target);
+        platform::AtomicFile file(target, kNewName);
         write(file, "abandoned after a refused name");
         EXPECT_FALSE(file.commitAsNewName());
     }
@@ -65,7 +67,7 @@ TEST_P(AtomicFile, LeavesNothingWhenDestroyedUncommitted) {
 // Two writers of one target at once, as two runs over one folder: neither
 // writes into the other's temporary, so the name ends with one whole text.
 TEST_P(AtomicFile, TwoWritersOfOneTargetNeverShareATemporary) {
-    platform::AtomicFile one(target), two(target);
+    platform::AtomicFile one(target, kReplacing), two(target, kNewName);
     write(one, "one, ");
     write(two, "two, two, two");
     write(one, "one");
@@ -90,8 +92,7 @@ TEST(StaleTemporaries, OnlyThoseOfKilledWritersAreRemoved) {
     writeFile(dir / ".drawing-backup-notes.tmp", "a hidden file of the user's");
     writeFile(dir / "PLAN.DWG", "earlier");
 
-    test_support::TemporariesOfKind named(Temporaries::Named);
-    platform::AtomicFile live(target);
+    platform::AtomicFile live(target, kReplacing);
     write(live, "written while another run starts");
     ASSERT_EQ(temporariesUnder(dir.path()).size(), 2u);
     EXPECT_EQ(test_support::runInChild([&] {
@@ -107,6 +108,29 @@ TEST(StaleTemporaries, OnlyThoseOfKilledWritersAreRemoved) {
     live.commitReplacing();
     EXPECT_EQ(readFile(target), "written while another run starts");
     EXPECT_EQ(temporariesUnder(dir.path()), kNone);
+}
+
+// The close that may report a lost write comes before the rename; another
+// run clearing stale temporaries in that moment must still find the
+// temporary held.
+TEST(StaleTemporaries, AWriterBetweenItsCloseAndItsRenameStillHoldsItsTemporary) {
+    TempDir dir;
+    const std::string target = dir / "PLAN.DWG";
+    writeFile(target, "earlier");
+    platform::AtomicFile file(target, kReplacing);
+    write(file, "new");
+    test_support::runAfterNextClose([&] {
+        EXPECT_EQ(test_support::runInChild([&] {
+                      platform::removeStaleTemporaries(dir.path());
+                      return 0;
+                  }),
+                  0);
+    });
+
+    EXPECT_NO_THROW(file.commitReplacing());
+
+    EXPECT_FALSE(test_support::hostFaultPending());
+    EXPECT_EQ(readFile(target), "new");
 }
 
 TEST(StaleTemporaries, AMissingFolderHoldsNoneAndAFileIsNoFolder) {

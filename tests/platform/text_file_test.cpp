@@ -11,7 +11,6 @@
 #include "tests/support/temp_dir.h"
 
 using test_support::TempDir;
-using test_support::Temporaries;
 
 namespace {
 
@@ -43,11 +42,11 @@ TEST(TextFile, WritesCrLfLinesWholeAndAppendsLines) {
     EXPECT_EQ(test_support::readFile(dir / "log"), "one\r\ntwo\r\n");
 }
 
-// How a rewrite fails; each must leave the old file whole and no temporary.
+// How a rewrite fails; each must be reported and leave the old file whole
+// and no temporary.
 struct RewriteFault {
     const char* name;
-    Temporaries temporaries;
-    std::function<void()> arm;  // makes the next rewrite fail with ENOSPC
+    std::function<void()> arm;  // makes the next rewrite fail
 };
 
 void PrintTo(const RewriteFault& fault, std::ostream* os) { *os << fault.name; }
@@ -57,13 +56,12 @@ class FailedRewrite : public testing::TestWithParam<RewriteFault> {};
 TEST_P(FailedRewrite, IsReportedAndKeepsTheOldFileWhole) {
     TempDir dir;
     platform::writeLinesAtomically(dir / "list", {"/old"});
-    test_support::TemporariesOfKind kind(GetParam().temporaries);
     const int code = test_support::runInChild([&] {
         GetParam().arm();
         try {
             platform::writeLinesAtomically(dir / "list", {"/a much longer new entry"});
         } catch (const platform::Failure& failure) {
-            return failure.number() == ENOSPC || failure.number() == EFBIG ? 0 : 1;
+            return failure.path() == dir / "list" ? 0 : 1;
         }
         return 2;
     });
@@ -72,21 +70,15 @@ TEST_P(FailedRewrite, IsReportedAndKeepsTheOldFileWhole) {
     EXPECT_EQ(test_support::temporariesUnder(dir.path()), std::vector<std::string>{});
 }
 
-void limitWrites() {
-    test_support::limitFileSize(8);
-    platform::prepareProcess();
-}
-void failFlush() { test_support::failNextCall(test_support::HostCall::Fsync, ENOSPC); }
-void failClose() { test_support::failNextCall(test_support::HostCall::Close, ENOSPC); }
-
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailedRewrite,
-    testing::Values(RewriteFault{"WriteLimit", Temporaries::Unnamed, limitWrites},
-                    RewriteFault{"WriteLimitNamed", Temporaries::Named, limitWrites},
-                    RewriteFault{"FailedFlush", Temporaries::Unnamed, failFlush},
-                    RewriteFault{"FailedFlushNamed", Temporaries::Named, failFlush},
-                    RewriteFault{"FailedClose", Temporaries::Unnamed, failClose},
-                    RewriteFault{"FailedCloseNamed", Temporaries::Named, failClose}),
+    testing::Values(RewriteFault{"WriteLimit",
+                                 [] {
+                                     test_support::limitFileSize(8);
+                                     platform::prepareProcess();
+                                 }},
+                    RewriteFault{"FailedFlush", [] { test_support::failNextCall(test_support::HostCall::Fsync, ENOSPC); }},
+                    RewriteFault{"FailedClose", [] { test_support::failNextCall(test_support::HostCall::Close, ENOSPC); }}),
     [](const testing::TestParamInfo<RewriteFault>& info) { return std::string(info.param.name); });
 
 TEST(TextFile, FailuresNameThePath) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "tests/support/child.h"
@@ -21,6 +22,7 @@ struct ArmedFault {
     bool failing = false;
     int err = 0;
     bool racing = false;
+    std::function<void()> after;
 };
 
 // Armed per thread, so that a thread of the test framework or of the code
@@ -41,13 +43,17 @@ bool failsNow(HostCall call) {
 
 }  // namespace
 
-void failNextCall(HostCall call, int err) { faultOf(call) = ArmedFault{true, err, false}; }
+void failNextCall(HostCall call, int err) { faultOf(call) = ArmedFault{true, err, false, {}}; }
 
-void raceNextMkdir() { faultOf(HostCall::Mkdir) = ArmedFault{false, 0, true}; }
+void raceNextMkdir() { faultOf(HostCall::Mkdir) = ArmedFault{false, 0, true, {}}; }
+
+void runAfterNextClose(std::function<void()> action) {
+    faultOf(HostCall::Close) = ArmedFault{false, 0, false, std::move(action)};
+}
 
 bool hostFaultPending() {
     for (const ArmedFault& fault : armed) {
-        if (fault.failing || fault.racing) return true;
+        if (fault.failing || fault.racing || fault.after) return true;
     }
     return false;
 }
@@ -65,8 +71,7 @@ TemporariesOfKind::~TemporariesOfKind() { unnamedFilesRefused = earlier_; }
 
 void leaveStaleTemporary(const std::string& target) {
     const int code = runInChild([&] {
-        TemporariesOfKind named(Temporaries::Named);
-        platform::AtomicFile file(target);
+        platform::AtomicFile file(target, platform::AtomicFile::Expected::Replacing);
         file.write("part of a file", 14);
         ::kill(::getpid(), SIGKILL);
         return 1;
@@ -103,7 +108,11 @@ int __wrap_open(const char* path, int flags, ...) {
 
 int __wrap_close(int fd) {
     const int closed = __real_close(fd);
-    return test_support::failsNow(test_support::HostCall::Close) ? -1 : closed;
+    if (test_support::failsNow(test_support::HostCall::Close)) return -1;
+    // Disarmed before it runs, so that the action's own closes are the host's.
+    const std::function<void()> after = std::exchange(test_support::faultOf(test_support::HostCall::Close).after, {});
+    if (after) after();
+    return closed;
 }
 
 int __wrap_fsync(int fd) { return test_support::failsNow(test_support::HostCall::Fsync) ? -1 : __real_fsync(fd); }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace test_support {
@@ -20,12 +21,16 @@ void failNextCall(HostCall call, int err);
 // else between the caller's test for it and the creation (EEXIST).
 void raceNextMkdir();
 
+// Runs `action` right after the next close that this thread makes, before
+// the code that called it goes on: what another program does in that moment.
+void runAfterNextClose(std::function<void()> action);
+
 // Whether a fault this thread armed has not been met yet.
 bool hostFaultPending();
 
-// The two kinds of temporary the host services make: an unnamed file, or
-// where the file system has none (a FAT drive, for one) a file under a name
-// of its own.
+// The host services' temporaries: unnamed files for new names, or, as
+// where the file system has no unnamed files (a FAT drive, for one), files
+// under names of their own throughout.
 enum class Temporaries { Unnamed, Named };
 void PrintTo(Temporaries kind, std::ostream* os);
 // Both kinds, as test parameters, and the test name of each.
