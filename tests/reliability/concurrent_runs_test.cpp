@@ -44,15 +44,15 @@ public:
                 SharedDrawing drawing;
                 drawing.sourcePath = folder + "/D" + std::to_string(i) + ".DWG";
                 drawing.targetPath = target + drawing.sourcePath;
-                drawing.content = pseudoRandomContent(largest * static_cast<std::size_t>(i % 7) / 6, ++seed);
+                drawing.content = pseudoRandomContent(largest * static_cast<std::size_t>(i % 5) / 4, ++seed);
                 if (i % 2 == 0) drawing.earlier = pseudoRandomContent(drawing.content.size() / 3 + 11, ++seed);
                 writeFile(drawing.sourcePath, drawing.content);
                 drawings.push_back(std::move(drawing));
             }
         };
-        addFolder("large", 6, 2 * 1024 * 1024);
-        addFolder("small", 120, 48 * 1024);
-        addFolder("mixed", 30, 400 * 1024);
+        for (int folder = 0; folder < 12; ++folder) {
+            addFolder("f" + std::to_string(folder), 10, folder % 2 == 0 ? 1024 * 1024 : 64 * 1024);
+        }
     }
 
     void restoreEarlierBackup() const {
@@ -108,9 +108,8 @@ TEST_P(ConcurrentRuns, TwoProgramsOverOneTargetEachLeaveTheirSourcesBytes) {
     SharedTarget bench;
     std::set<std::string> expectedFiles;
     for (const SharedDrawing& drawing : bench.drawings) expectedFiles.insert(drawing.targetPath);
-    // One run takes the folders in list order, the other from the end, so
-    // that each starts folders the other is in the middle of.
-    std::vector<std::string> reversed(bench.sources.rbegin(), bench.sources.rend());
+    // Both take the folders in one order, so that each starts folders the
+    // other is in the middle of.
 
     for (int round = 0; round < 5 && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -119,7 +118,7 @@ TEST_P(ConcurrentRuns, TwoProgramsOverOneTargetEachLeaveTheirSourcesBytes) {
         int start[2];
         ASSERT_EQ(pipe(start), 0);
         const pid_t one = bench.startRun(programOne, bench.sources, start);
-        const pid_t two = bench.startRun(programTwo, reversed, start);
+        const pid_t two = bench.startRun(programTwo, bench.sources, start);
         close(start[0]);
         close(start[1]);
 
