@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "engine/backup_log.h"
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/host.h"
 #include "platform/listing.h"
@@ -44,8 +45,14 @@ private:
     }
 
     // Both files are written whole before the first folder, so a run that is
-    // killed midway leaves the selection the user started it with.
+    // killed midway leaves the selection the user started it with. A run
+    // killed while it wrote them may have left its temporaries.
     void saveSelection() {
+        try {
+            platform::removeStaleTemporaries(programFolder_);
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+        }
         try {
             saveTargetFolder(programFolder_, selection_.targetFolder);
         } catch (const platform::Failure& failure) {
@@ -89,7 +96,7 @@ private:
                                                       ? platform::TargetFolder::JustCreated
                                                       : platform::TargetFolder::MayHoldTarget;
             // Only a folder that was there before can hold what a killed copy left.
-            if (folder == platform::TargetFolder::MayHoldTarget) platform::removeCopyTemporary(destination);
+            if (folder == platform::TargetFolder::MayHoldTarget) platform::removeStaleTemporaries(destination);
             platform::DirectoryListing listing(selection_.allFileTypes ? sourcePrefix : sourcePrefix + "*.dwg",
                                                platform::ListFilter::PlainFiles);
             // Reused for every file of the folder: only the name part changes.

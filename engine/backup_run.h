@@ -53,11 +53,15 @@ using FlushTarget = std::function<void(const std::string& targetRoot)>;
 // source folder under the target, copies its drawings (every plain file when
 // allFileTypes is set), logs one line per file, calls `flush` once with the
 // target root after the last copy when anything was backed up, and returns
-// the counts. Never throws for a file or folder that fails: each such
-// failure is a log line and a not-backed-up count; a failed flush is a run
-// failure. A target that platform::isAbsentDrive finds absent under one of
-// `mediaFolders` is a run failure before the first folder, and the run
-// copies nothing; tests give folders of their own to stand for the host's.
+// the counts. On its way it removes the temporaries that killed runs left in
+// the program folder and in each destination folder that was there before,
+// never those of a run still going, so programs with other program folders
+// may run over the same target at the same time. Never throws for a file or
+// folder that fails: each such failure is a log line and a not-backed-up
+// count; a failed flush is a run failure. A target that
+// platform::isAbsentDrive finds absent under one of `mediaFolders` is a run
+// failure before the first folder, and the run copies nothing; tests give
+// folders of their own to stand for the host's.
 RunCounts runBackup(const Selection& selection, const std::string& programFolder,
                     RunObserver& observer, const FlushTarget& flush,
                     const std::vector<std::string>& mediaFolders = platform::removableMediaFolders());

@@ -9,9 +9,12 @@
 #include <functional>
 
 #include "engine/backup_log.h"
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
+#include "platform/process_setup.h"
 #include "tests/support/child.h"
+#include "tests/support/host_faults.h"
 #include "tests/support/log_entries.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/run_counts.h"
@@ -159,29 +162,61 @@ TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
     EXPECT_EQ(readFile(elsewhere + source + "/PLAN.DWG"), "drawing PLAN.DWG");
 }
 
-TEST_F(BackupRun, CopyStoppedByAWriteLimitLeavesTheEarlierCopyAndNoTemporary) {
-    const std::string source = sourceWith("jobs", {"SMALL.DWG"});
-    writeFile(source + "/BIG.DWG", std::string(256 * 1024, 'x'));
-    writeFile(mirror(source) + "BIG.DWG", "earlier big");
+// Started under a file size limit, the program goes on past the file that
+// meets it. Told in a child, so that this test process keeps writing freely;
+// the child reports its counts through its exit code.
+TEST_F(BackupRun, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlierCopy) {
+    const std::string large = work / "jobs/large";
+    const std::string small = sourceWith("jobs/small", {"SMALL.DWG"});
+    writeFile(large + "/BIG.DWG", std::string(256 * 1024, 'x'));
+    writeFile(mirror(large) + "BIG.DWG", "earlier big");
+    writeFile(mirror(small) + "SMALL.DWG", "earlier small");
 
-    // The limit is set in a child so that this test process keeps writing
-    // freely; the child reports its counts through its exit code.
     const auto encode = [](std::int64_t processed, std::int64_t backedUp, std::int64_t notBackedUp) {
         return static_cast<int>(processed * 25 + backedUp * 5 + notBackedUp);
     };
     const int code = test_support::runInChild([&] {
         test_support::limitFileSize(64 * 1024);
-        const RunCounts result = run({source});
+        platform::prepareProcess();
+        const RunCounts result = run({large, small});
         return encode(result.processed, result.backedUp, result.notBackedUp);
     });
 
     EXPECT_EQ(code, encode(2, 1, 1));
-    EXPECT_EQ(readFile(mirror(source) + "BIG.DWG"), "earlier big");
-    EXPECT_EQ(namesIn(mirror(source)), (std::vector<std::string>{"BIG.DWG", "SMALL.DWG"}));
-    EXPECT_FALSE(fs::exists(mirror(source) + platform::copyTemporaryName()));
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/BIG.DWG - File too large",
-                                                      source + "/SMALL.DWG - Backup Successfull"}));
+    EXPECT_EQ(readFile(mirror(large) + "BIG.DWG"), "earlier big");
+    EXPECT_EQ(readFile(mirror(small) + "SMALL.DWG"), "drawing SMALL.DWG");
+    EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{large + "/BIG.DWG - File too large",
+                                                      small + "/SMALL.DWG - Backup Successfull"}));
 }
+
+class BackupRunTemporaries : public BackupRun, public testing::WithParamInterface<test_support::Temporaries> {
+protected:
+    test_support::TemporariesOfKind kind{GetParam()};
+};
+
+// What a killed run left goes; what a live run in another program is writing
+// into the same folder stays and is committed.
+TEST_P(BackupRunTemporaries, TemporaryLeftByAKilledRunIsRemovedAndALiveOneKept) {
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
+    makeFolders(mirror(source));
+    test_support::leaveStaleTemporary(mirror(source) + "KILLED.DWG");
+    test_support::leaveStaleTemporary(program / engine::kFolderListFile);
+    platform::AtomicFile live(mirror(source) + "OTHER.DWG", platform::AtomicFile::Expected::Replacing);
+    live.write("other", 5);
+    ASSERT_EQ(test_support::temporariesUnder(target).size(), 2u) << "the killed run's and the live one's";
+
+    EXPECT_EQ(countsOf(run({source})), Counts(1, 1, 0));
+
+    EXPECT_EQ(test_support::temporariesUnder(program.path()), std::vector<std::string>{});
+    ASSERT_EQ(test_support::temporariesUnder(target).size(), 1u);
+    live.commitReplacing();
+    EXPECT_EQ(readFile(mirror(source) + "OTHER.DWG"), "other");
+    EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, BackupRunTemporaries, test_support::kBothTemporaries,
+                         test_support::temporariesName);
 
 TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBackedUp) {
     const std::string blocked = sourceWith("blocked/A", {"X.DWG"});
@@ -215,16 +250,6 @@ TEST_F(BackupRun, MissingSourceFolderStillGetsItsMirrorAndNoLogLine) {
 
     EXPECT_TRUE(fs::is_directory(mirror(missing)));
     EXPECT_FALSE(fs::exists(program / engine::kLogFile));
-}
-
-TEST_F(BackupRun, TemporaryLeftByAKilledCopyIsRemoved) {
-    const std::string source = sourceWith("jobs", {});
-    const std::string leftover = mirror(source) + platform::copyTemporaryName();
-    writeFile(leftover, "part of a copy that was killed");
-
-    EXPECT_EQ(countsOf(run({source})), Counts(0, 0, 0));
-
-    EXPECT_FALSE(fs::exists(leftover));
 }
 
 TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
@@ -309,6 +334,7 @@ TEST_P(BackupRunFailure, ReportedOnceAndTheRunGoesOnWithHonestCounts) {
 
     EXPECT_EQ(countsOf(result), Counts(2, 2, 0));
     EXPECT_EQ(observer.runFailures.size(), 1u);
+    EXPECT_FALSE(test_support::hostFaultPending());
     EXPECT_EQ(namesIn(mirror(source)), (std::vector<std::string>{"A.DWG", "B.DWG"}));
 }
 
@@ -320,8 +346,19 @@ INSTANTIATE_TEST_SUITE_P(
                                        return program.path();
                                    }},
                     // Neither the selection files nor the log can be written.
-                    RunFailureCase{"ProgramFolderMissing",
-                                   [](const TempDir& program) { return program / "missing"; }}),
+                    RunFailureCase{"ProgramFolderMissing", [](const TempDir& program) { return program / "missing"; }},
+                    // The first flush and the first close of a run are the
+                    // target-folder file's.
+                    RunFailureCase{"SelectionFileFlushFails",
+                                   [](const TempDir& program) {
+                                       test_support::failNextCall(test_support::HostCall::Fsync, EIO);
+                                       return program.path();
+                                   }},
+                    RunFailureCase{"SelectionFileCloseFails",
+                                   [](const TempDir& program) {
+                                       test_support::failNextCall(test_support::HostCall::Close, EIO);
+                                       return program.path();
+                                   }}),
     [](const testing::TestParamInfo<RunFailureCase>& info) { return std::string(info.param.name); });
 
 TEST(CreateFolderChain, CreatesOnlyWhatIsMissing) {
@@ -335,6 +372,17 @@ TEST(CreateFolderChain, CreatesOnlyWhatIsMissing) {
 
     EXPECT_TRUE(fs::is_directory(work / ".hidden/a/b"));
     EXPECT_TRUE(fs::is_regular_file(work / "plain"));
+}
+
+TEST(CreateFolderChain, AFolderMadeByAnotherBetweenTheTestAndTheCreationIsTakenAsItIs) {
+    TempDir work;
+    makeFolders(work / "a");
+
+    test_support::raceNextMkdir();
+    EXPECT_NO_THROW(engine::CreateFolderChain(platform::PathStyle::Posix, work / "a/b/c/"));
+
+    EXPECT_FALSE(test_support::hostFaultPending());
+    EXPECT_TRUE(fs::is_directory(work / "a/b/c"));
 }
 
 TEST(CreateFolderChain, FolderThatCannotBeCreatedIsAFailure) {

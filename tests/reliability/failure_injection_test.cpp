@@ -13,6 +13,7 @@
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
 #include "platform/file_ops.h"
+#include "platform/process_setup.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/child.h"
 #include "tests/support/recording_observer.h"
@@ -131,9 +132,7 @@ TEST_P(InjectedFailures, ReportedAndTheRunGoesOnChangingNothingElse) {
         EXPECT_EQ(fs::is_directory(path) ? readFile(path + "/inside") : readFile(path),
                   fs::is_directory(path) ? "kept" : content) << path;
     }
-    for (const auto& entry : fs::directory_iterator(bench.program.path())) {
-        EXPECT_NE(entry.path().extension(), ".new") << entry.path();
-    }
+    EXPECT_EQ(test_support::temporariesUnder(bench.program.path()), std::vector<std::string>{});
 }
 
 // Every file of the bench copied, but `failed` (if given) with `description`.
@@ -253,6 +252,7 @@ TEST(InjectedFailuresTogether, OneRunMeetsThemAllAndItsCountsAddUp) {
     ASSERT_EQ(pipe(results), 0);
     const int code = test_support::runInChild([&] {
         test_support::limitFileSize(64 * 1024);
+        platform::prepareProcess();
         const engine::RunCounts counts = b.run();
         const std::int64_t report[4] = {counts.processed, counts.backedUp, counts.notBackedUp,
                                         static_cast<std::int64_t>(b.observer.runFailures.size())};

@@ -188,9 +188,7 @@ protected:
         EXPECT_EQ(files, expectedFiles);
         EXPECT_EQ(readFile(program / engine::kTargetFolderFile), newTargetFile_);
         EXPECT_EQ(readFile(program / engine::kFolderListFile), newFolderListFile_);
-        for (const auto& entry : fs::directory_iterator(program.path())) {
-            EXPECT_NE(entry.path().extension(), ".new") << entry.path();
-        }
+        EXPECT_EQ(test_support::temporariesUnder(program.path()), std::vector<std::string>{});
     }
 
     TempDir program;
