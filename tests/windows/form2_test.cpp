@@ -1,8 +1,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "engine/selection.h"
 #include "platform/listing.h"
+#include "platform/text_file.h"
 #include "tests/windows/window_fixture.h"
+#include "windows/controls/folder_field.h"
 #include "windows/form2.h"
 
 namespace windows_test {
@@ -80,6 +83,21 @@ TEST_F(Form2Test, OkTakesTheOpenFolderAndTheBrowserRemembersWhereItWas) {
     EXPECT_EQ(target(), card + "/jobs");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(end.ends, 0);
+}
+
+TEST_F(Form2Test, AFolderWhoseNameIsNotUtf8BecomesTheTargetByteForByte) {
+    const std::string odd = disk / "B\xff\xfe";
+    test_support::makeFolders(odd);
+    startProgram();
+    browse();
+    openFolder(dir1(), odd);
+    click("Form2", "Command1");
+    EXPECT_EQ(control<windows::FolderField>("Form1", "Text1")->folder(), odd);
+
+    click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
+    EXPECT_EQ(platform::readLines(engine::programFile(programFolder.path(), engine::kTargetFolderFile)),
+              std::vector<std::string>{odd});
 }
 
 TEST_F(Form2Test, TheRootOfDriveAIsRefusedOnWindowsButAFolderBelowItIsTaken) {
