@@ -131,7 +131,7 @@ void Form1::driveChanged() {
     // The window keeps the drive shown and the folder list as it was; the
     // failure is only reported.
     try {
-        dir1_->setPath(drive1_->chosenDriveFolder());
+        dir1_->setPath(drive1_->chosenDrive(), drive1_->chosenDriveFolder());
     } catch (const platform::Failure& failure) {
         showFailure(services_.messages, failure);
     }

@@ -51,7 +51,7 @@ void Form2::giveWayToMain() {
 
 void Form2::driveChanged() {
     try {
-        dir1_->setPath(drive1_->chosenDriveFolder());
+        dir1_->setPath(drive1_->chosenDrive(), drive1_->chosenDriveFolder());
     } catch (const platform::Failure& failure) {
         // The drive list goes on showing the drive that failed.
         hide();

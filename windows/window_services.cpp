@@ -15,8 +15,9 @@ void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure) 
 }
 
 void openStartFolder(FolderList& folders, const WindowServices& services) {
+    const DriveCatalog& drives = services.drives;
     try {
-        folders.setPath(services.drives.startFolder);
+        folders.setPath(drives.roots.at(drives.driveHolding(services.style, drives.startFolder)), drives.startFolder);
     } catch (const platform::Failure& failure) {
         showFailure(services.messages, failure);
     }

@@ -56,8 +56,8 @@ void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure);
 
 class FolderList;
 
-// Opens the process's current folder in a folder list; a failure is shown and
-// leaves the list empty.
+// Opens the start folder of the drive catalog in a folder list, on the drive
+// that holds it; a failure is shown and leaves the list empty.
 void openStartFolder(FolderList& folders, const WindowServices& services);
 
 // Opens the backup log in the text editor; a failure to start it is shown.

@@ -259,6 +259,7 @@ TEST_F(Form1Test, ChoosingADriveOpensItsCurrentFolderAndAFailingDriveIsReported)
 
     drive1->setCurrentIndex(1);
     EXPECT_EQ(dir1()->path(), card);
+    EXPECT_EQ(shownFolders(*dir1()).front(), card) << "a drive that is a mount point is the top of its folders";
     EXPECT_EQ(label6(), card);
     drive1->setCurrentIndex(0);
     EXPECT_EQ(dir1()->path(), jobs) << "the start folder is the current folder of its drive";

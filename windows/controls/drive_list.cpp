@@ -9,6 +9,10 @@ DriveList::DriveList(DriveCatalog catalog, platform::PathStyle style, QWidget* p
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::changed);
 }
 
+const std::string& DriveList::chosenDrive() const {
+    return catalog_.roots.at(static_cast<std::size_t>(currentIndex()));
+}
+
 std::string DriveList::chosenDriveFolder() const {
     return catalog_.currentFolderOf(style_, static_cast<std::size_t>(currentIndex()));
 }

@@ -14,7 +14,9 @@ class DriveList : public QComboBox {
 public:
     DriveList(DriveCatalog catalog, platform::PathStyle style, QWidget* parent);
 
-    // The folder the chosen drive opens at (DriveCatalog::currentFolderOf).
+    // The root of the chosen drive, and the folder it opens at
+    // (DriveCatalog::currentFolderOf).
+    const std::string& chosenDrive() const;
     std::string chosenDriveFolder() const;
 
 signals:
