@@ -1,11 +1,14 @@
 #include <QComboBox>
 #include <QLineEdit>
+#include <filesystem>
+#include <functional>
 
 #include "engine/selection.h"
 #include "platform/listing.h"
 #include "platform/text_file.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/controls/folder_field.h"
+#include "windows/desktop/drive_catalog.h"
 #include "windows/form2.h"
 
 namespace windows_test {
@@ -98,6 +101,52 @@ TEST_F(Form2Test, AFolderWhoseNameIsNotUtf8BecomesTheTargetByteForByte) {
     ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(platform::readLines(engine::programFile(programFolder.path(), engine::kTargetFolderFile)),
               std::vector<std::string>{odd});
+}
+
+// Keeps the test's current folder and goes back to it.
+class CurrentFolderKept {
+public:
+    CurrentFolderKept() : kept_(std::filesystem::current_path()) {}
+    ~CurrentFolderKept() { std::filesystem::current_path(kept_); }
+
+private:
+    std::filesystem::path kept_;
+};
+
+TEST_F(Form2Test, AStartFolderThatIsGoneStartsBothWindowsListsAtTheRootOfItsDrive) {
+    const CurrentFolderKept kept;
+    const std::string card = disk / "card";
+    test_support::makeFolders(card);
+    struct Case {
+        const char* what;
+        std::function<windows::DriveCatalog()> drivesAtStart;
+        std::string root;
+    };
+    const Case cases[] = {
+        {"the process's folder was deleted before the start",
+         [] {
+             {
+                 const test_support::TempDir deleted;
+                 std::filesystem::current_path(deleted.path());
+             }
+             return windows::desktopDriveCatalog();
+         },
+         "/"},
+        {"no longer there when a list opens, on a drive that is a mount point",
+         [&] { return windows::DriveCatalog{{"/", card}, card + "/jobs"}; }, card},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drives = c.drivesAtStart();
+        startProgram();
+        browse();
+        for (const char* window : {"Form1", "Form2"}) {
+            SCOPED_TRACE(window);
+            EXPECT_EQ(control<FolderList>(window, "Dir1")->path(), c.root);
+            EXPECT_EQ(control<QComboBox>(window, "Drive1")->currentText().toStdString(), c.root);
+        }
+        EXPECT_TRUE(messages.shown.empty());
+    }
 }
 
 TEST_F(Form2Test, TheRootOfDriveAIsRefusedOnWindowsButAFolderBelowItIsTaken) {
