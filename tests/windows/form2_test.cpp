@@ -1,5 +1,8 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 
@@ -86,6 +89,33 @@ TEST_F(Form2Test, OkTakesTheOpenFolderAndTheBrowserRemembersWhereItWas) {
     EXPECT_EQ(target(), card + "/jobs");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(end.ends, 0);
+}
+
+TEST_F(Form2Test, EnterInTheListsDoesNothingForNeitherButtonIsTheDefault) {
+    startProgram();
+    const std::string before = target();
+    browse();
+    QWidget* browser = findWindow("Form2");
+    QApplication::setActiveWindow(browser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    for (const char* button : {"Command1", "Command2"}) {
+        EXPECT_FALSE(control<QPushButton>("Form2", button)->isDefault()) << button << " is drawn as a default";
+    }
+    for (QWidget* list : {static_cast<QWidget*>(drive1()), static_cast<QWidget*>(dir1())}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(list->objectName().toStdString() + (key == Qt::Key_Enter ? " Enter" : " Return"));
+            list->setFocus();
+            pressKey("Form2", key);
+            EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form2"});
+            EXPECT_EQ(target(), before);
+        }
+    }
+
+    // A button that has the focus is pressed by Enter, as by Space.
+    control<QPushButton>("Form2", "Command1")->setFocus();
+    pressKey("Form2", Qt::Key_Return);
+    EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form1"});
+    EXPECT_EQ(target(), disk.path());
 }
 
 TEST_F(Form2Test, AFolderWhoseNameIsNotUtf8BecomesTheTargetByteForByte) {
