@@ -8,7 +8,9 @@
 namespace windows {
 
 // The drive list: the catalog's drives, starting at the drive that holds the
-// start folder. changed() is raised when the user chooses another drive.
+// start folder. changed() is raised when the user chooses another drive. The
+// chosen drive is shown in a field in the palette's Base colour, as a list
+// box shows its entries, not on a button face.
 class DriveList : public QComboBox {
     Q_OBJECT
 public:
@@ -21,6 +23,9 @@ public:
 
 signals:
     void changed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     DriveCatalog catalog_;
