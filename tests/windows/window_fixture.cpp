@@ -59,6 +59,14 @@ void click(const char* window, const char* button) {
     QTest::mouseClick(control<QPushButton>(window, button), Qt::LeftButton);
 }
 
+std::vector<std::string> shownFolders(const windows::FolderList& list) {
+    std::vector<std::string> paths;
+    for (int row = 0; row < list.count(); ++row) {
+        paths.push_back(list.item(row)->data(Qt::UserRole).toByteArray().toStdString());
+    }
+    return paths;
+}
+
 namespace {
 
 QListWidgetItem* folderItem(windows::FolderList* list, const std::string& path) {
