@@ -6,6 +6,7 @@
 
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "platform/url_opener.h"
 #include "windows/controls/click_label.h"
@@ -179,7 +180,7 @@ void Form1::closedByFrame() { cancel(); }
 void Form1::viewLogFile() { openLogFile(services_); }
 
 void Form1::openWebAddress() {
-    const std::string shortcut = engine::programFile(services_.programFolder, kShortcutFile);
+    const std::string shortcut = platform::programFile(services_.programFolder, kShortcutFile);
     try {
         platform::writeLinesAtomically(shortcut, {"[InternetShortcut]", std::string("URL=") + kMakerAddress});
         try {

@@ -4,7 +4,7 @@
 
 #include "engine/backup_run.h"
 #include "platform/failure.h"
-#include "platform/host.h"
+#include "platform/program_starter.h"
 #include "platform/path_rules.h"
 #include "windows/controls/drive_catalog.h"
 #include "windows/controls/subfolders.h"

@@ -10,6 +10,7 @@
 #include "engine/backup_run.h"
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/controls/folder_field.h"
@@ -221,8 +222,8 @@ TEST_F(Form1Test, FolderNamesThatAreNotUtf8GoFromTheSelectionFilesThroughARunBac
     test_support::writeFile(oddSource + "/plan.dwg", "plan");
     writeSelection(oddTarget, {oddSource});
     const auto saved = [this] {
-        return std::pair{test_support::readFile(engine::programFile(programFolder.path(), engine::kTargetFolderFile)),
-                         test_support::readFile(engine::programFile(programFolder.path(), engine::kFolderListFile))};
+        return std::pair{test_support::readFile(platform::programFile(programFolder.path(), engine::kTargetFolderFile)),
+                         test_support::readFile(platform::programFile(programFolder.path(), engine::kFolderListFile))};
     };
     const auto before = saved();
     startProgram();
@@ -238,8 +239,8 @@ TEST_F(Form1Test, FolderNamesThatAreNotUtf8GoFromTheSelectionFilesThroughARunBac
 }
 
 TEST_F(Form1Test, ASelectionFileThatCannotBeReadIsReportedAndTheDefaultKept) {
-    test_support::makeFolders(engine::programFile(programFolder.path(), engine::kTargetFolderFile));
-    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kFolderListFile), {job2001});
+    test_support::makeFolders(platform::programFile(programFolder.path(), engine::kTargetFolderFile));
+    platform::writeLinesAtomically(platform::programFile(programFolder.path(), engine::kFolderListFile), {job2001});
     startProgram();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
@@ -274,7 +275,7 @@ TEST_F(Form1Test, ChoosingADriveOpensItsCurrentFolderAndAFailingDriveIsReported)
 }
 
 TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresShown) {
-    const std::string shortcut = engine::programFile(programFolder.path(), windows::kShortcutFile);
+    const std::string shortcut = platform::programFile(programFolder.path(), windows::kShortcutFile);
     const std::string log = engine::logPath(programFolder.path());
     struct Case {
         const char* window;

@@ -8,6 +8,7 @@
 
 #include "engine/selection.h"
 #include "platform/listing.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/controls/folder_field.h"
@@ -129,7 +130,7 @@ TEST_F(Form2Test, AFolderWhoseNameIsNotUtf8BecomesTheTargetByteForByte) {
 
     click("Form1", "Command1");
     ASSERT_TRUE(waitForSummary());
-    EXPECT_EQ(platform::readLines(engine::programFile(programFolder.path(), engine::kTargetFolderFile)),
+    EXPECT_EQ(platform::readLines(platform::programFile(programFolder.path(), engine::kTargetFolderFile)),
               std::vector<std::string>{odd});
 }
 

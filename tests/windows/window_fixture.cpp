@@ -7,6 +7,7 @@
 
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 
 namespace windows_test {
@@ -107,8 +108,8 @@ windows::Form1& WindowTest::startProgram() {
 }
 
 void WindowTest::writeSelection(const std::string& target, const std::vector<std::string>& sources) {
-    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kTargetFolderFile), {target});
-    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kFolderListFile), sources);
+    platform::writeLinesAtomically(platform::programFile(programFolder.path(), engine::kTargetFolderFile), {target});
+    platform::writeLinesAtomically(platform::programFile(programFolder.path(), engine::kFolderListFile), sources);
 }
 
 }  // namespace windows_test

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/failure.h"
-#include "platform/host.h"
+#include "platform/program_folder.h"
 
 namespace windows {
 
