@@ -1,9 +1,11 @@
 #include "engine/backup_run.h"
 
 #include "engine/backup_log.h"
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
-#include "platform/host.h"
+#include "platform/time_stamp.h"
 #include "platform/listing.h"
+#include "platform/removable_media.h"
 
 namespace engine {
 
@@ -16,8 +18,14 @@ public:
     Run(const Selection& selection, const std::string& programFolder, RunObserver& observer)
         : selection_(selection), programFolder_(programFolder), observer_(observer) {}
 
-    RunCounts execute(const FlushTarget& flush) {
+    RunCounts execute(const FlushTarget& flush, const std::vector<std::string>& mediaFolders) {
         saveSelection();
+        if (platform::isAbsentDrive(selection_.targetFolder, mediaFolders)) {
+            // Its folder would be made on the system's own disk and filled
+            // there, while the drive the user meant sits in a drawer.
+            reportRunFailure(platform::deviceUnavailable(selection_.targetFolder));
+            return counts_;
+        }
         for (const std::string& entry : selection_.sourceFolders) backUpFolder(entry);
         if (counts_.backedUp > 0) flushTarget(flush);
         return counts_;
@@ -34,8 +42,14 @@ private:
     }
 
     // Both files are written whole before the first folder, so a run that is
-    // killed midway leaves the selection the user started it with.
+    // killed midway leaves the selection the user started it with. A run
+    // killed while it wrote them may have left its temporaries.
     void saveSelection() {
+        try {
+            platform::removeStaleTemporaries(programFolder_);
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+        }
         try {
             saveTargetFolder(programFolder_, selection_.targetFolder);
         } catch (const platform::Failure& failure) {
@@ -63,6 +77,11 @@ private:
         }
     }
 
+    void logFailure(const std::string& line) {
+        log(line);
+        observer_.failureLogged(line);
+    }
+
     void backUpFolder(const std::string& entry) {
         const std::string sourcePrefix = platform::withTrailingSeparator(style_, entry);
         try {
@@ -74,7 +93,7 @@ private:
                                                       ? platform::TargetFolder::JustCreated
                                                       : platform::TargetFolder::MayHoldTarget;
             // Only a folder that was there before can hold what a killed copy left.
-            if (folder == platform::TargetFolder::MayHoldTarget) platform::removeCopyTemporary(destination);
+            if (folder == platform::TargetFolder::MayHoldTarget) platform::removeStaleTemporaries(destination);
             platform::DirectoryListing listing(selection_.allFileTypes ? sourcePrefix : sourcePrefix + "*.dwg",
                                                platform::ListFilter::PlainFiles);
             // Reused for every file of the folder: only the name part changes.
@@ -93,7 +112,7 @@ private:
             // a clean run.
             ++counts_.processed;
             ++counts_.notBackedUp;
-            log(failureLine(platform::timeStamp(), sourcePrefix, failure.description()));
+            logFailure(failureLine(platform::timeStamp(), sourcePrefix, failure.description()));
         }
     }
 
@@ -105,7 +124,7 @@ private:
             platform::copyFile(sourcePath, targetPath, folder);
         } catch (const platform::Failure& failure) {
             ++counts_.notBackedUp;
-            log(failureLine(platform::timeStamp(), sourcePath, failure.description()));
+            logFailure(failureLine(platform::timeStamp(), sourcePath, failure.description()));
             return;
         }
         ++counts_.backedUp;
@@ -159,8 +178,8 @@ bool CreateFolderChain(platform::PathStyle style, const std::string& path) {
 }
 
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
-                    const FlushTarget& flush) {
-    return Run(selection, programFolder, observer).execute(flush);
+                    const FlushTarget& flush, const std::vector<std::string>& mediaFolders) {
+    return Run(selection, programFolder, observer).execute(flush, mediaFolders);
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/selection.h"
 #include "platform/failure.h"
 #include "platform/path_rules.h"
+#include "platform/removable_media.h"
 
 namespace engine {
 
@@ -23,8 +24,14 @@ public:
     // The progress text before each copy; it must reach the screen at once.
     virtual void showProgress(const std::string& text) = 0;
     // A failure of the run itself (the selection files or the log could not
-    // be written). Called at most once per run; the run goes on.
+    // be written; the target's drive is absent, platform::deviceUnavailable,
+    // and then nothing is copied). Called at
+    // most once per run; the run goes on unless the drive is absent.
     virtual void reportRunFailure(const platform::Failure& failure) = 0;
+    // Each failure line of the log as the run writes it, even when the log
+    // itself cannot take it. The windows show the log on request alone, so
+    // they need not hear of it.
+    virtual void failureLogged(const std::string& /*line*/) {}
 };
 
 // "Backing Up :  <source path>  to  <destination folder>"
@@ -46,10 +53,17 @@ using FlushTarget = std::function<void(const std::string& targetRoot)>;
 // source folder under the target, copies its drawings (every plain file when
 // allFileTypes is set), logs one line per file, calls `flush` once with the
 // target root after the last copy when anything was backed up, and returns
-// the counts. Never throws for a file or folder that fails: each such
-// failure is a log line and a not-backed-up count; a failed flush is a run
-// failure.
+// the counts. On its way it removes the temporaries that killed runs left in
+// the program folder and in each destination folder that was there before,
+// never those of a run still going, so programs with other program folders
+// may run over the same target at the same time. Never throws for a file or
+// folder that fails: each such failure is a log line and a not-backed-up
+// count; a failed flush is a run failure. A target that
+// platform::isAbsentDrive finds absent under one of `mediaFolders` is a run
+// failure before the first folder, and the run copies nothing; tests give
+// folders of their own to stand for the host's.
 RunCounts runBackup(const Selection& selection, const std::string& programFolder,
-                    RunObserver& observer, const FlushTarget& flush);
+                    RunObserver& observer, const FlushTarget& flush,
+                    const std::vector<std::string>& mediaFolders = platform::removableMediaFolders());
 
 }  // namespace engine

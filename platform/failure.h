@@ -32,6 +32,12 @@ private:
 // letter that names no drive at all). The run time's "device unavailable".
 bool meansDeviceUnavailable(const Failure& failure);
 
+// The failure the program raises itself for a drive it finds absent: the
+// host's own number for a drive without its medium (so that
+// meansDeviceUnavailable holds), described as the run time describes its
+// failure 68, "Device Unavailable".
+Failure deviceUnavailable(std::string path);
+
 // Whether the failure says that something already stands under the name
 // the operation wanted to create.
 bool meansNameTaken(const Failure& failure);

@@ -21,10 +21,12 @@ std::vector<std::string> splitLines(const std::string& text);
 std::string joinWithCrLf(const std::vector<std::string>& lines);
 
 // Replaces the file with `lines`, each ended by CR LF, whole or not at all:
-// written to a temporary file beside it, flushed, then renamed over it.
-// Throws Failure on any failed write, flush, close or rename, and on
-// Windows for a line the ANSI code page cannot hold (a selection file must
-// give back the very names written to it).
+// written as an AtomicFile, flushed to the device, then renamed over it, so
+// that a reader sees the old lines or the new ones and two writers at once
+// leave the lines of one of them. Throws Failure on any failed write, flush,
+// close or rename, and on Windows for a line the ANSI code page cannot hold
+// (a selection file must give back the very names written to it); the old
+// file then stands.
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
 // Creates the file empty when it is missing. Throws Failure.

@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/time_stamp.h"
 
 namespace platform {
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/ (or BUILD_DIR) and runs the whole test suite there.
+# build-asan/ (or BUILD_DIR) and runs the whole test suite there. Options
+# given go to CMake in place of that choice (scripts/tsan.sh gives
+# ThreadSanitizer's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-asan}
-cmake -S . -B "$build_dir" -DBACKUP_SANITIZE=ON >/dev/null
+cmake -S . -B "$build_dir" "${@:--DBACKUP_SANITIZE=ON}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

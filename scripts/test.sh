@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds, and runs every test; then the whole suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzz
+# Sets the machine up, builds, and runs every test; builds the Debian package
+# and checks what it holds; then the whole suite again under AddressSanitizer
+# and UndefinedBehaviorSanitizer, again under ThreadSanitizer, a short fuzz
 # run of the selection files and the path rules, and the Windows step: the
 # program built for Windows and its tests run under Wine.
 set -euo pipefail
@@ -11,7 +12,10 @@ export QT_QPA_PLATFORM=offscreen
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 ctest --test-dir build --output-on-failure -j "$(nproc)" 2>&1 | tee "$logs/native"
+package=$(scripts/package.sh)
+tests/packaging/check_package.sh "$package"
 scripts/sanitize.sh
+scripts/tsan.sh
 scripts/fuzz.sh 30
 scripts/windows-test.sh 2>&1 | tee "$logs/windows"
 

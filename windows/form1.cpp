@@ -1,22 +1,23 @@
 #include "windows/form1.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "platform/url_opener.h"
 #include "windows/controls/click_label.h"
 #include "windows/controls/drive_list.h"
+#include "windows/controls/folder_field.h"
 #include "windows/controls/folder_list.h"
 #include "windows/controls/progress_field.h"
 #include "windows/controls/sorted_list_box.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
+#include "windows/run_session.h"
 #include "windows/web_address.h"
 
 namespace windows {
@@ -25,10 +26,6 @@ namespace {
 
 const QColor kRedText(255, 0, 0);
 const QColor kBlueText(0, 0, 255);
-
-// About one frame of a 60 Hz screen: painting more often shows nothing more
-// and slows a run of many small files.
-constexpr qint64 kProgressIntervalMs = 16;
 
 template <class Control>
 Control* styledBox(Control* control, const char* name, Twips where, const char* tip) {
@@ -59,8 +56,7 @@ Form1::Form1(const WindowServices& services)
     QPushButton* command3 = makeButton(this, "Command3", "<< C&lear &List", {6840, 3000, 1335, 375},
                                        "Click here to clear the whole list");
     QLabel* label3 = makeLabel(this, "Label3", "&Target :", {240, 3600, 735, 255});
-    text1_ = styledBox(new QLineEdit(this), "Text1", {1080, 3600, 5535, 285}, "Target Folder");
-    text1_->setEnabled(false);
+    text1_ = styledBox(new FolderField(this), "Text1", {1080, 3600, 5535, 285}, "Target Folder");
     // Shows the access key; the target field itself takes no input.
     label3->setBuddy(text1_);
     QPushButton* command4 = makeButton(this, "Command4", "&Browse", {6840, 3600, 1335, 375},
@@ -116,9 +112,9 @@ Form1::Form1(const WindowServices& services)
 Form1::~Form1() = default;
 
 void Form1::initialize() {
-    text1_->setText(QString::fromStdString(engine::defaultTargetFolder(services_.style)));
+    text1_->setFolder(engine::defaultTargetFolder(services_.style));
     try {
-        text1_->setText(QString::fromStdString(engine::loadTargetFolder(services_.programFolder)));
+        text1_->setFolder(engine::loadTargetFolder(services_.programFolder));
     } catch (const platform::Failure& failure) {
         showFailure(services_.messages, failure);
     }
@@ -130,13 +126,13 @@ void Form1::initialize() {
     }
 }
 
-void Form1::setTargetFolder(const std::string& folder) { text1_->setText(QString::fromStdString(folder)); }
+void Form1::setTargetFolder(const std::string& folder) { text1_->setFolder(folder); }
 
 void Form1::driveChanged() {
     // The window keeps the drive shown and the folder list as it was; the
     // failure is only reported.
     try {
-        dir1_->setPath(drive1_->chosenDriveFolder());
+        dir1_->setPath(drive1_->chosenDrive(), drive1_->chosenDriveFolder());
     } catch (const platform::Failure& failure) {
         showFailure(services_.messages, failure);
     }
@@ -165,47 +161,14 @@ void Form1::browse() {
 }
 
 void Form1::startBackup() {
-    const engine::Selection selection{text1_->text().toStdString(), list1_->entries(), check1_->isChecked()};
-    const engine::RunCounts counts = runWithInputDropped(selection);
-    hide();
-    summary().showCounts(counts);
-}
-
-engine::RunCounts Form1::runWithInputDropped(const engine::Selection& selection) {
-    struct LiftDrop {
-        std::optional<UserInputDrop>& drop;
-        ~LiftDrop() { drop.reset(); }
-    } lift{inputDrop_};
-    inputDrop_.emplace();
-    sinceProgressShown_.invalidate();
-    const engine::RunCounts counts = engine::runBackup(selection, services_.programFolder, *this, services_.flushTarget);
-    // The last file's text is the one left standing.
-    if (unshownProgress_) text2_->setText(QString::fromStdString(*unshownProgress_));
-    unshownProgress_.reset();
-    return counts;
-}
-
-void Form1::showProgress(const std::string& text) {
-    if (sinceProgressShown_.isValid() && sinceProgressShown_.elapsed() < kProgressIntervalMs) {
-        // Kept for the next paint: laying the text out for every file would
-        // cost more than copying a small drawing.
-        unshownProgress_ = text;
-        return;
-    }
-    unshownProgress_.reset();
-    sinceProgressShown_.start();
-    text2_->showNow(QString::fromStdString(text));
-    // Answers the window system (paint, the compositor's ping); user input is
-    // dropped meanwhile by inputDrop_.
-    QCoreApplication::processEvents();
-}
-
-void Form1::reportRunFailure(const platform::Failure& failure) {
-    // The user must be able to close the message in the middle of the run.
-    const bool dropping = inputDrop_.has_value();
-    inputDrop_.reset();
-    showFailure(services_.messages, failure);
-    if (dropping) inputDrop_.emplace();
+    // The session of the previous run, if any, has finished: replacing it
+    // waits for nothing.
+    run_ = std::make_unique<RunSession>(
+        engine::Selection{text1_->folder(), list1_->entries(), check1_->isChecked()}, services_, *text2_,
+        [this](const engine::RunCounts& counts) {
+            hide();
+            summary().showCounts(counts);
+        });
 }
 
 void Form1::cancel() { services_.end.end(); }
@@ -217,7 +180,7 @@ void Form1::closedByFrame() { cancel(); }
 void Form1::viewLogFile() { openLogFile(services_); }
 
 void Form1::openWebAddress() {
-    const std::string shortcut = engine::programFile(services_.programFolder, kShortcutFile);
+    const std::string shortcut = platform::programFile(services_.programFolder, kShortcutFile);
     try {
         platform::writeLinesAtomically(shortcut, {"[InternetShortcut]", std::string("URL=") + kMakerAddress});
         try {

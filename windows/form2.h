@@ -5,11 +5,6 @@
 
 namespace windows {
 
-// The browser's message when a chosen drive cannot be opened: "Device
-// Unavailable" for the run time's failure 68 (the drive's medium or device
-// is gone), "System Error" for any other.
-const char* driveFailureMessage(const platform::Failure& failure);
-
 class DriveList;
 class FolderList;
 class Form1;
@@ -26,6 +21,9 @@ protected:
     // The browser has no cancel button: Esc does nothing.
     void escapePressed() override {}
     void closedByFrame() override;
+    // There is no default button: Enter presses a button only while it has
+    // the focus, and does nothing elsewhere.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void giveWayToMain();

@@ -4,7 +4,7 @@
 
 #include "engine/backup_run.h"
 #include "platform/failure.h"
-#include "platform/host.h"
+#include "platform/program_starter.h"
 #include "platform/path_rules.h"
 #include "windows/controls/drive_catalog.h"
 #include "windows/controls/subfolders.h"
@@ -29,7 +29,8 @@ public:
 };
 
 // Everything the windows take from outside themselves, so that each can be
-// replaced when the windows are exercised without a real desktop.
+// replaced when the windows are exercised without a real desktop. The
+// desktop's own are in windows/desktop/.
 struct WindowServices {
     platform::PathStyle style;
     std::string programFolder;
@@ -48,10 +49,17 @@ inline constexpr const char* kProgramTitle = "Brisquel Drawing Backup";
 // A failure no handler can mend: its description in a critical message box.
 void showFailure(MessageBoxes& messages, const platform::Failure& failure);
 
+// A drive that failed: "Device Unavailable" when its device or medium is
+// gone (platform::meansDeviceUnavailable), "System Error" otherwise, titled
+// "Ostrawn Backup".
+void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure);
+
 class FolderList;
 
-// Opens the process's current folder in a folder list; a failure is shown and
-// leaves the list empty.
+// Opens the start folder of the drive catalog in a folder list, on the drive
+// that holds it. When that folder cannot be listed (deleted since the start)
+// the list opens at the root of that drive instead, with no message; only a
+// failure of the root is shown, and leaves the list empty.
 void openStartFolder(FolderList& folders, const WindowServices& services);
 
 // Opens the backup log in the text editor; a failure to start it is shown.

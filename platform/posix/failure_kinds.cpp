@@ -19,6 +19,8 @@ bool meansDeviceUnavailable(const Failure& failure) {
     }
 }
 
+Failure deviceUnavailable(std::string path) { return Failure(ENOMEDIUM, "Device Unavailable", std::move(path)); }
+
 bool meansNameTaken(const Failure& failure) { return failure.number() == EEXIST; }
 
 }  // namespace platform

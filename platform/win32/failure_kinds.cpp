@@ -31,6 +31,10 @@ bool meansDeviceUnavailable(const Failure& failure) {
     }
 }
 
+Failure deviceUnavailable(std::string path) {
+    return Failure(ERROR_NOT_READY, "Device Unavailable", std::move(path));
+}
+
 bool meansNameTaken(const Failure& failure) {
     return failure.number() == ERROR_ALREADY_EXISTS || failure.number() == ERROR_FILE_EXISTS;
 }

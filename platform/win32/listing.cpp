@@ -18,9 +18,7 @@ bool wanted(DWORD attributes, ListFilter filter) {
     switch (filter) {
         case ListFilter::PlainFiles:
             return !folder;
-        case ListFilter::FilesAndFolders:
-            return true;
-        case ListFilter::FoldersOnly:
+        case ListFilter::Folders:
             return folder;
     }
     return false;
@@ -92,7 +90,7 @@ std::vector<std::string> subfoldersOf(const std::string& folder) {
     const DWORD attributes = attributesOf(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES) throw lastErrorFailure(folder);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw systemFailure(ERROR_DIRECTORY, folder);
-    DirectoryListing listing(withTrailingSeparator(PathStyle::Windows, folder), ListFilter::FoldersOnly);
+    DirectoryListing listing(withTrailingSeparator(PathStyle::Windows, folder), ListFilter::Folders);
     std::vector<std::string> names;
     while (auto name = listing.next()) names.push_back(*name);
     return names;

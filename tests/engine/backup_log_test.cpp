@@ -4,6 +4,7 @@
 
 #include "platform/desktop_programs.h"
 #include "platform/failure.h"
+#include "tests/support/recording_starter.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -36,15 +37,9 @@ TEST(BackupLog, LogThatCannotBeWrittenIsAFailure) {
     EXPECT_THROW(engine::appendToLog(program.path(), "line"), platform::Failure);
 }
 
-class RecordingStarter : public platform::ProgramStarter {
-public:
-    void start(const std::vector<std::string>& arguments) override { started.push_back(arguments); }
-    std::vector<std::vector<std::string>> started;
-};
-
 TEST(BackupLog, ViewLogStartsTheEditorWithTheLogPath) {
     TempDir program;
-    RecordingStarter starter;
+    test_support::RecordingStarter starter;
 
     engine::viewLog(program.path(), starter);
 

@@ -4,27 +4,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
-#include <tuple>
 
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
 #include "platform/file_ops.h"
 #include "tests/support/log_entries.h"
+#include "tests/support/recording_observer.h"
 #include "tests/support/temp_dir.h"
 
 namespace backup_run_test {
-
-using Counts = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
-inline Counts counts(const engine::RunCounts& c) { return {c.processed, c.backedUp, c.notBackedUp}; }
-
-class RecordingObserver : public engine::RunObserver {
-public:
-    void showProgress(const std::string& text) override { progress.push_back(text); }
-    void reportRunFailure(const platform::Failure& failure) override { failures.push_back(failure); }
-    std::vector<std::string> progress;
-    std::vector<platform::Failure> failures;
-};
 
 // The names directly in `folder`, sorted.
 inline std::vector<std::string> namesIn(const std::string& folder) {
@@ -74,7 +64,20 @@ protected:
     test_support::TempDir program;
     test_support::TempDir work;
     const std::string target = work / "target";
-    RecordingObserver observer;
+    test_support::RecordingObserver observer;
 };
+
+// A run whose selection files or log cannot be written: one run-level
+// failure, and every file still backed up. The cases that each host can make
+// are instantiated beside its tests.
+struct RunFailureCase {
+    const char* name;
+    std::function<std::string(const test_support::TempDir& program)> programFolder;  // prepares it and returns it
+};
+
+inline void PrintTo(const RunFailureCase& c, std::ostream* os) { *os << c.name; }
+inline std::string runFailureCaseName(const testing::TestParamInfo<RunFailureCase>& info) { return info.param.name; }
+
+class BackupRunFailure : public BackupRun, public testing::WithParamInterface<RunFailureCase> {};
 
 }  // namespace backup_run_test

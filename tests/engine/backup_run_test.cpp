@@ -7,20 +7,26 @@
 #include <functional>
 
 #include "engine/backup_log.h"
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
+#include "platform/text_file.h"
 #include "tests/engine/backup_run_fixture.h"
+#include "tests/support/host_faults.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/run_counts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using backup_run_test::BackupRun;
-using backup_run_test::Counts;
-using backup_run_test::counts;
+using backup_run_test::BackupRunFailure;
+using backup_run_test::RunFailureCase;
 using backup_run_test::in;
 using backup_run_test::namesIn;
 using engine::RunCounts;
+using test_support::Counts;
+using test_support::countsOf;
 using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
@@ -56,8 +62,8 @@ TEST_P(BackupRunSwitch, CopiesThePlainFilesThatMatchWithTheirTimes) {
     const RunCounts result = run({source}, c.allFileTypes);
 
     const std::int64_t n = static_cast<std::int64_t>(c.copied.size());
-    EXPECT_EQ(counts(result), Counts(n, n, 0));
-    ASSERT_EQ(namesIn(mirror(source)), c.copied);  // no hidden file, no system entry, no subfolder
+    EXPECT_EQ(countsOf(result), Counts(n, n, 0));
+    ASSERT_EQ(namesIn(mirror(source)), c.copied);  // no hidden file, no FIFO, no subfolder
     std::vector<std::string> expectedLog;
     for (const std::string& name : c.copied) {
         EXPECT_EQ(readFile(mirror(source) + name), "drawing " + name);
@@ -70,7 +76,7 @@ TEST_P(BackupRunSwitch, CopiesThePlainFilesThatMatchWithTheirTimes) {
     EXPECT_NE(std::find(observer.progress.begin(), observer.progress.end(),
                         "Backing Up :  " + in(source, "PLAN.DWG") + "  to  " + mirror(source)),
               observer.progress.end());
-    EXPECT_TRUE(observer.failures.empty());
+    EXPECT_TRUE(observer.runFailures.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, BackupRunSwitch,
@@ -84,7 +90,7 @@ TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
     test_support::makeReadOnly(mirror(source) + "PLAN.DWG");
     writeFile(mirror(source) + "B.DWG", "earlier b");
 
-    EXPECT_EQ(counts(run({source})), Counts(2, 1, 1));
+    EXPECT_EQ(countsOf(run({source})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "earlier plan");
     EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
@@ -92,7 +98,40 @@ TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0], in(source, "B.DWG") + " - Backup Successfull");
     EXPECT_TRUE(holdsFailureFor(entries, in(source, "PLAN.DWG"))) << entries[1];
+    // The observer hears the failure line as the log has it.
+    const std::vector<std::string> logged = platform::readLines(engine::logPath(program.path()));
+    ASSERT_EQ(observer.failureLines.size(), 1u);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), observer.failureLines[0]), logged.end());
+    EXPECT_NE(observer.failureLines[0].find(" - " + in(source, "PLAN.DWG") + " - "), std::string::npos);
 }
+
+class BackupRunTemporaries : public BackupRun, public testing::WithParamInterface<test_support::Temporaries> {
+protected:
+    test_support::TemporariesOfKind kind{GetParam()};
+};
+
+// What a killed run left goes; what a live run in another program is writing
+// into the same folder stays and is committed.
+TEST_P(BackupRunTemporaries, TemporaryLeftByAKilledRunIsRemovedAndALiveOneKept) {
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
+    makeFolders(mirror(source));
+    test_support::leaveStaleTemporary(mirror(source) + "KILLED.DWG");
+    test_support::leaveStaleTemporary(program / engine::kFolderListFile);
+    platform::AtomicFile live(mirror(source) + "OTHER.DWG", platform::AtomicFile::Expected::Replacing);
+    live.write("other", 5);
+    ASSERT_EQ(test_support::temporariesUnder(target).size(), 2u) << "the killed run's and the live one's";
+
+    EXPECT_EQ(countsOf(run({source})), Counts(1, 1, 0));
+
+    EXPECT_EQ(test_support::temporariesUnder(program.path()), std::vector<std::string>{});
+    ASSERT_EQ(test_support::temporariesUnder(target).size(), 1u);
+    live.commitReplacing();
+    EXPECT_EQ(readFile(mirror(source) + "OTHER.DWG"), "other");
+    EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, BackupRunTemporaries, test_support::kBothTemporaries,
+                         test_support::temporariesName);
 
 TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBackedUp) {
     const std::string blocked = sourceWith("blocked/A", {"X.DWG"});
@@ -101,7 +140,7 @@ TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBac
     // The mirror of work/blocked: that of work/blocked/A without its last part.
     writeFile(blockedMirror.substr(0, blockedMirror.size() - 3), "a plain file where a mirror folder must go");
 
-    EXPECT_EQ(counts(run({blocked, open})), Counts(2, 1, 1));
+    EXPECT_EQ(countsOf(run({blocked, open})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(open) + "Y.DWG"), "drawing Y.DWG");
     const std::vector<std::string> entries = logEntries();
@@ -114,38 +153,28 @@ TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
     writeFile(program / engine::kTargetFolderFile, "/earlier\r\n");
     writeFile(program / engine::kFolderListFile, "/earlier/a\r\n/earlier/b\r\n");
 
-    EXPECT_EQ(counts(run({})), Counts(0, 0, 0));
+    EXPECT_EQ(countsOf(run({})), Counts(0, 0, 0));
 
     EXPECT_EQ(readFile(program / engine::kTargetFolderFile), target + "\r\n");
     EXPECT_EQ(readFile(program / engine::kFolderListFile), "");
     EXPECT_FALSE(platform::pathExists(program / engine::kLogFile));
     EXPECT_TRUE(observer.progress.empty());
-    EXPECT_TRUE(observer.failures.empty());
+    EXPECT_TRUE(observer.runFailures.empty());
 }
 
 TEST_F(BackupRun, MissingSourceFolderStillGetsItsMirrorAndNoLogLine) {
     const std::string missing = work / "gone/A";
 
-    EXPECT_EQ(counts(run({missing})), Counts(0, 0, 0));
+    EXPECT_EQ(countsOf(run({missing})), Counts(0, 0, 0));
 
     EXPECT_TRUE(fs::is_directory(test_support::hostPath(mirror(missing))));
     EXPECT_FALSE(platform::pathExists(program / engine::kLogFile));
 }
 
-TEST_F(BackupRun, TemporaryLeftByAKilledCopyIsRemoved) {
-    const std::string source = sourceWith("jobs", {});
-    const std::string leftover = mirror(source) + platform::copyTemporaryName();
-    writeFile(leftover, "part of a copy that was killed");
-
-    EXPECT_EQ(counts(run({source})), Counts(0, 0, 0));
-
-    EXPECT_FALSE(platform::pathExists(leftover));
-}
-
 TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
     const std::string source = sourceWith("jobs", {"PLAN.DWG"});
 
-    EXPECT_EQ(counts(run({source, source})), Counts(2, 2, 0));
+    EXPECT_EQ(countsOf(run({source, source})), Counts(2, 2, 0));
 
     const std::string success = in(source, "PLAN.DWG") + " - Backup Successfull";
     EXPECT_EQ(logEntries(), (std::vector<std::string>{success, success}));
@@ -184,7 +213,7 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
         result = run({entry, source});
     }
 
-    EXPECT_EQ(counts(result), Counts(2, 1, 1));
+    EXPECT_EQ(countsOf(result), Counts(2, 1, 1));
     const std::vector<std::string> entries = logEntries();
     ASSERT_EQ(entries.size(), 2u);
     // The log shows a line break in a name as \n, keeping the entry on one line.
@@ -218,22 +247,14 @@ INSTANTIATE_TEST_SUITE_P(Entries, BackupRunEntry,
                                          EntryCase{"LineBreak", absolute("/x\nsecond")}),
                          [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
-struct RunFailureCase {
-    const char* name;
-    std::function<std::string(const TempDir& program)> programFolder;  // prepares it and returns it
-};
-
-void PrintTo(const RunFailureCase& c, std::ostream* os) { *os << c.name; }
-
-class BackupRunFailure : public BackupRun, public testing::WithParamInterface<RunFailureCase> {};
-
 TEST_P(BackupRunFailure, ReportedOnceAndTheRunGoesOnWithHonestCounts) {
     const std::string source = sourceWith("jobs", {"A.DWG", "B.DWG"});
 
     const RunCounts result = engine::runBackup({target, {source}, false}, GetParam().programFolder(program), observer, platform::flushFileSystem);
 
-    EXPECT_EQ(counts(result), Counts(2, 2, 0));
-    EXPECT_EQ(observer.failures.size(), 1u);
+    EXPECT_EQ(countsOf(result), Counts(2, 2, 0));
+    EXPECT_EQ(observer.runFailures.size(), 1u);
+    EXPECT_FALSE(test_support::hostFaultPending());
     EXPECT_EQ(namesIn(mirror(source)), (std::vector<std::string>{"A.DWG", "B.DWG"}));
 }
 
@@ -245,9 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        return program.path();
                                    }},
                     // Neither the selection files nor the log can be written.
-                    RunFailureCase{"ProgramFolderMissing",
-                                   [](const TempDir& program) { return program / "missing"; }}),
-    [](const testing::TestParamInfo<RunFailureCase>& info) { return std::string(info.param.name); });
+                    RunFailureCase{"ProgramFolderMissing", [](const TempDir& program) { return program / "missing"; }}),
+    backup_run_test::runFailureCaseName);
 
 TEST(CreateFolderChain, CreatesOnlyWhatIsMissing) {
     TempDir work;

@@ -1,4 +1,6 @@
-#include "platform/host.h"
+#include "platform/program_folder.h"
+#include "platform/program_starter.h"
+#include "platform/time_stamp.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include "platform/path_rules.h"
 #include "platform/text_file.h"
 #include "platform/url_opener.h"
+#include "tests/support/recording_starter.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -31,17 +34,16 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningExecutable) {
     EXPECT_TRUE(platform::plainFileExists(folder + platform::separator(platform::hostStyle()) + executable));
 }
 
-class RecordingStarter : public platform::ProgramStarter {
-public:
-    void start(const std::vector<std::string>& arguments) override { started.push_back(arguments); }
-    std::vector<std::vector<std::string>> started;
-};
+TEST(ProgramFolder, IsTheExecutablesFolderWhenItsUserCanWriteIt) {
+    test_support::TempDir folder;
+    EXPECT_EQ(platform::programFolderFor(folder.path()), folder.path());
+}
 
 TEST(UrlOpener, ReadsTheAddressFromTheShortcutAndStartsTheHostsOpener) {
     test_support::TempDir dir;
     const std::string shortcut = dir / "TEMP.URL";
     platform::writeLinesAtomically(shortcut, {"[InternetShortcut]", "URL=https://x.example/a b;c"});
-    RecordingStarter starter;
+    test_support::RecordingStarter starter;
     platform::openInternetShortcut(shortcut, starter);
     ASSERT_EQ(starter.started.size(), 1u);
     EXPECT_EQ(starter.started[0], platform::urlOpenerCommand(shortcut, "https://x.example/a b;c"));

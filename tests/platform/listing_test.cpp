@@ -35,6 +35,7 @@ protected:
         test_support::writeHiddenFile(dir.path(), "hidden.dwg", "d");
         test_support::makeSystemEntry(dir.path(), "system.dwg");
         test_support::makeFolders(dir / "sub.dwg");
+        test_support::makeHiddenFolder(dir.path(), "hiddenfolder");
     }
     std::string folder() const { return dir / ""; }
     TempDir dir;
@@ -44,15 +45,13 @@ TEST_F(ListingFixture, FiltersKeepTheirKindsAndLeaveOutHiddenAndSystemEntries) {
     EXPECT_EQ(listAll(folder() + "*.dwg", ListFilter::PlainFiles), (std::vector<std::string>{"PLAN.DWG", "site.dwg"}));
     EXPECT_EQ(listAll(folder(), ListFilter::PlainFiles),
               (std::vector<std::string>{"PLAN.DWG", "PLAN.DXF", "c.dwgx", "site.dwg"}));
-    EXPECT_EQ(listAll(folder() + "*.dwg", ListFilter::FilesAndFolders),
-              (std::vector<std::string>{"PLAN.DWG", "site.dwg", "sub.dwg"}));
-    EXPECT_EQ(listAll(folder(), ListFilter::FoldersOnly), (std::vector<std::string>{"sub.dwg"}));
+    EXPECT_EQ(listAll(folder(), ListFilter::Folders), (std::vector<std::string>{"sub.dwg"}));
 }
 
 TEST_F(ListingFixture, AListingIsNotDisturbedByAnotherStartedMeanwhile) {
     DirectoryListing first(folder() + "*.dwg", ListFilter::PlainFiles);
     ASSERT_TRUE(first.next().has_value());
-    DirectoryListing second(folder(), ListFilter::FoldersOnly);
+    DirectoryListing second(folder(), ListFilter::Folders);
     EXPECT_EQ(second.next(), std::optional<std::string>("sub.dwg"));
     int rest = 0;
     while (first.next()) ++rest;

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/atomic_file.h"
 #include "platform/path_rules.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,15 @@ long modificationTime(const std::string& path) {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(when).time_since_epoch())
             .count());
+}
+
+std::vector<std::string> temporariesUnder(const std::string& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(hostPath(root))) {
+        if (platform::isTemporaryName(utf8Of(entry.path().filename()))) found.push_back(utf8Of(entry.path()));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace test_support

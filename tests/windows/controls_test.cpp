@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include "platform/listing.h"
@@ -18,12 +20,6 @@ namespace {
 using platform::PathStyle;
 using test_support::makeFolders;
 
-std::vector<std::string> shownPaths(const windows::FolderList& list) {
-    std::vector<std::string> paths;
-    for (int row = 0; row < list.count(); ++row) paths.push_back(list.item(row)->data(Qt::UserRole).toByteArray().toStdString());
-    return paths;
-}
-
 class FolderListTest : public ::testing::Test {
 protected:
     FolderListTest() : list(platform::subfoldersOf, platform::hostStyle(), nullptr) {
@@ -31,7 +27,7 @@ protected:
         test_support::makeHiddenFolder(jobs, "hidden");
         test_support::writeFile(in("plan.dwg"), "");
         list.resize(200, 600);
-        list.setPath(jobs);
+        list.setPath(windows_test::rootOf(jobs), jobs);
     }
     test_support::TempDir disk;
     // `name` in the jobs folder.
@@ -41,7 +37,7 @@ protected:
 };
 
 TEST_F(FolderListTest, ShowsTheChainFromTheRootThenTheSubfoldersWithoutHiddenOnes) {
-    const std::vector<std::string> paths = shownPaths(list);
+    const std::vector<std::string> paths = windows_test::shownFolders(list);
     ASSERT_GE(paths.size(), 5u);
     EXPECT_EQ(paths.front(), windows_test::rootOf(jobs));
     EXPECT_EQ(std::vector<std::string>(paths.end() - 4, paths.end()),
@@ -51,11 +47,11 @@ TEST_F(FolderListTest, ShowsTheChainFromTheRootThenTheSubfoldersWithoutHiddenOne
 
 TEST_F(FolderListTest, AFolderThatCannotBeListedKeepsThePreviousPath) {
     QSignalSpy changes(&list, &windows::FolderList::changed);
-    const std::vector<std::string> before = shownPaths(list);
+    const std::vector<std::string> before = windows_test::shownFolders(list);
     for (const std::string& bad : {disk / "missing", in("plan.dwg")}) {
-        EXPECT_THROW(list.setPath(bad), platform::Failure) << bad;
+        EXPECT_THROW(list.setPath(windows_test::rootOf(bad), bad), platform::Failure) << bad;
         EXPECT_EQ(list.path(), jobs);
-        EXPECT_EQ(shownPaths(list), before);
+        EXPECT_EQ(windows_test::shownFolders(list), before);
     }
     EXPECT_EQ(changes.count(), 0);
 }
@@ -73,6 +69,17 @@ TEST_F(FolderListTest, AClickOnlyHighlightsADoubleClickOpens) {
     EXPECT_EQ(changes.count(), 1);
 }
 
+TEST_F(FolderListTest, OnADriveThatIsAMountPointTheChainStartsThereAndGoesNoHigher) {
+    list.show();
+    list.setPath(jobs, in("alpha"));
+    EXPECT_EQ(windows_test::shownFolders(list), (std::vector<std::string>{jobs, in("alpha")}));
+    EXPECT_EQ(list.item(0)->text().toStdString(), jobs) << "the drive is named as the drive list names it";
+
+    windows_test::openFolder(&list, jobs);
+    EXPECT_EQ(list.path(), jobs);
+    EXPECT_EQ(windows_test::shownFolders(list).front(), jobs) << "the drive's root has no parent in the list";
+}
+
 TEST_F(FolderListTest, AFolderThatVanishedBeforeItsDoubleClickIsReportedNotOpened) {
     QSignalSpy failures(&list, &windows::FolderList::openFailed);
     list.show();
@@ -86,6 +93,21 @@ TEST(SortedListBox, SortsWithoutRegardToCaseKeepingEqualEntriesInTheirOrder) {
     windows::SortedListBox box(nullptr);
     for (const char* entry : {"/jobs/b", "/JOBS/A", "/jobs/a", "/Jobs/C"}) box.addEntry(entry);
     EXPECT_EQ(box.entries(), (std::vector<std::string>{"/JOBS/A", "/jobs/a", "/jobs/b", "/Jobs/C"}));
+
+    // Many entries, many of them equal but for case, in a fixed random order:
+    // the list ends as a stable sort without regard to case leaves them.
+    std::mt19937 random(8);
+    std::vector<std::string> added;
+    for (int i = 0; i < 500; ++i) {
+        added.push_back(std::string(random() % 2 ? "/J" : "/j") + std::to_string(random() % 40));
+    }
+    windows::SortedListBox many(nullptr);
+    for (const std::string& entry : added) many.addEntry(entry);
+    std::vector<std::string> expected = added;
+    std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(many.entries(), expected);
 }
 
 TEST(DriveCatalog, ADriveOpensAtTheStartFolderOnlyWhenItHoldsIt) {

@@ -11,8 +11,11 @@
 #include "engine/selection.h"
 #include "platform/desktop_programs.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "tests/support/host_fixture.h"
 #include "tests/windows/window_fixture.h"
+#include "windows/controls/folder_field.h"
 #include "windows/controls/sorted_list_box.h"
 #include "windows/web_address.h"
 
@@ -124,6 +127,7 @@ TEST_F(Form1Test, TheDriveListHasTheFocusFirstEnterStartsABackupEscEnds) {
     EXPECT_EQ(QApplication::focusWidget(), control<QWidget>("Form1", "Drive1"));
 
     pressKey("Form1", Qt::Key_Return);
+    ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form3"});
     EXPECT_EQ(control<QLabel>("Form3", "Label2")->text(), "0") << "a run over an empty list";
     EXPECT_EQ(end.ends, 0);
@@ -140,6 +144,7 @@ TEST_F(Form1Test, ABackupShowsTheCountsAndContinueReturnsToTheWindowAsItWas) {
     ASSERT_EQ(listed(), std::vector<std::string>{job2001});
 
     click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form3"});
     const auto counts = [] {
         return std::vector<std::string>{control<QLabel>("Form3", "Label2")->text().toStdString(),
@@ -158,9 +163,10 @@ TEST_F(Form1Test, ABackupShowsTheCountsAndContinueReturnsToTheWindowAsItWas) {
 
     control<QCheckBox>("Form1", "Check1")->setChecked(true);
     click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(counts(), (std::vector<std::string>{"2", "2", "0"})) << "every file type";
-    // The second file comes within the paint interval of the first; its text
-    // must still be the one left standing. The log's last line names it.
+    // The second file's text must be the one left standing, however quickly
+    // it followed the first. The log's last line names it.
     const std::vector<std::string> log = platform::readLines(engine::logPath(programFolder.path()));
     ASSERT_FALSE(log.empty());
     const std::string lastLine = log.back();
@@ -180,7 +186,7 @@ TEST_F(Form1Test, InputGivenDuringARunIsDroppedNotReplayed) {
     QCoreApplication::postEvent(program.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     QCoreApplication::postEvent(program.get(), new QCloseEvent);
     click("Form1", "Command1");
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(end.ends, 0);
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form3"});
 
@@ -189,9 +195,55 @@ TEST_F(Form1Test, InputGivenDuringARunIsDroppedNotReplayed) {
     EXPECT_EQ(end.ends, 1) << "input after the run is taken again";
 }
 
+TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
+    writeSelection(target, {job2001});
+    // The flush is where a run meets a drive that went away; any other
+    // failure of the run is told in the program's own words.
+    const platform::Failure failures[] = {
+        test_support::deviceUnavailableFailure(target),
+        // A number that means no absent drive on either host.
+        platform::Failure(EACCES, "Permission denied", target)};
+    std::size_t next = 0;
+    flush = [&](const std::string&) { throw failures[next++]; };
+    startProgram();
+    for (int run = 0; run < 2; ++run) {
+        click("Form1", "Command1");
+        ASSERT_TRUE(waitForSummary());
+        click("Form3", "Command1");
+    }
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "Device Unavailable");
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(messages.shown[0].title, "Ostrawn Backup");
+    EXPECT_EQ(messages.shown[1].text, "Permission denied");
+    EXPECT_EQ(messages.shown[1].title, "Brisquel Drawing Backup");
+}
+
+TEST_F(Form1Test, FolderNamesThatAreNotUtf8GoFromTheSelectionFilesThroughARunBackByteForByte) {
+    const std::string oddTarget = disk / "T\xffx";
+    const std::string oddSource = disk / "jobs/J\xfe\xc3(";
+    test_support::writeFile(oddSource + "/plan.dwg", "plan");
+    writeSelection(oddTarget, {oddSource});
+    const auto saved = [this] {
+        return std::pair{test_support::readFile(platform::programFile(programFolder.path(), engine::kTargetFolderFile)),
+                         test_support::readFile(platform::programFile(programFolder.path(), engine::kFolderListFile))};
+    };
+    const auto before = saved();
+    startProgram();
+    EXPECT_EQ(control<windows::FolderField>("Form1", "Text1")->folder(), oddTarget);
+    EXPECT_EQ(listed(), std::vector<std::string>{oddSource});
+
+    click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
+    EXPECT_EQ(control<QLabel>("Form3", "Label4")->text(), "1");
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(test_support::readFile(platform::destinationFolder(style, oddTarget, oddSource) + "plan.dwg"), "plan");
+    EXPECT_FALSE(platform::pathExists(disk / "T\xef\xbf\xbdx")) << "no folder under the name as drawn";
+}
+
 TEST_F(Form1Test, ASelectionFileThatCannotBeReadIsReportedAndTheDefaultKept) {
-    test_support::makeFolders(engine::programFile(programFolder.path(), engine::kTargetFolderFile));
-    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kFolderListFile), {job2001});
+    test_support::makeFolders(platform::programFile(programFolder.path(), engine::kTargetFolderFile));
+    platform::writeLinesAtomically(platform::programFile(programFolder.path(), engine::kFolderListFile), {job2001});
     startProgram();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
@@ -211,6 +263,7 @@ TEST_F(Form1Test, ChoosingADriveOpensItsCurrentFolderAndAFailingDriveIsReported)
 
     drive1->setCurrentIndex(1);
     EXPECT_EQ(dir1()->path(), card);
+    EXPECT_EQ(shownFolders(*dir1()).front(), card) << "a drive that is a mount point is the top of its folders";
     EXPECT_EQ(label6(), card);
     drive1->setCurrentIndex(0);
     EXPECT_EQ(dir1()->path(), jobs) << "the start folder is the current folder of its drive";
@@ -225,7 +278,7 @@ TEST_F(Form1Test, ChoosingADriveOpensItsCurrentFolderAndAFailingDriveIsReported)
 }
 
 TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresShown) {
-    const std::string shortcut = engine::programFile(programFolder.path(), windows::kShortcutFile);
+    const std::string shortcut = platform::programFile(programFolder.path(), windows::kShortcutFile);
     const std::vector<std::string> editor = platform::textEditorCommand(engine::logPath(programFolder.path()));
     struct Case {
         const char* window;
@@ -239,6 +292,7 @@ TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresSho
     };
     startProgram();
     click("Form1", "Command1");  // the summary, for its View Log File
+    ASSERT_TRUE(waitForSummary());
     for (const bool fails : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (fails ? " failing" : ""));

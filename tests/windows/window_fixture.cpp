@@ -7,6 +7,7 @@
 
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 
 namespace windows_test {
@@ -17,11 +18,7 @@ const char* const kWindowNames[] = {"Form1", "Form2", "Form3"};
 
 void RecordedMessages::show(const std::string& text, windows::MessageIcon icon, const std::string& title) {
     shown.push_back({text, icon, title, visibleWindows()});
-}
-
-void RecordedStarts::start(const std::vector<std::string>& arguments) {
-    if (failure) throw *failure;
-    started.push_back(arguments);
+    if (whileShown) whileShown();
 }
 
 std::vector<std::string> visibleWindows() {
@@ -45,6 +42,15 @@ QWidget* findWindow(const char* name) {
     return nullptr;
 }
 
+bool waitForSummary() {
+    return QTest::qWaitFor(
+        [] {
+            const std::vector<std::string> shown = visibleWindows();
+            return std::find(shown.begin(), shown.end(), "Form3") != shown.end();
+        },
+        60000);
+}
+
 void pressKey(const char* window, Qt::Key key) {
     QWidget* shown = findWindow(window);
     QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown, key);
@@ -52,6 +58,14 @@ void pressKey(const char* window, Qt::Key key) {
 
 void click(const char* window, const char* button) {
     QTest::mouseClick(control<QPushButton>(window, button), Qt::LeftButton);
+}
+
+std::vector<std::string> shownFolders(const windows::FolderList& list) {
+    std::vector<std::string> paths;
+    for (int row = 0; row < list.count(); ++row) {
+        paths.push_back(list.item(row)->data(Qt::UserRole).toByteArray().toStdString());
+    }
+    return paths;
 }
 
 namespace {
@@ -88,7 +102,7 @@ std::string rootOf(const std::string& path) {
 WindowTest::WindowTest() : drives{{rootOf(disk.path())}, disk.path()} {}
 
 windows::WindowServices WindowTest::services() {
-    return {style, programFolder.path(), drives, subfolders, starter, messages, end, platform::flushFileSystem};
+    return {style, programFolder.path(), drives, subfolders, starter, messages, end, flush};
 }
 
 windows::Form1& WindowTest::startProgram() {
@@ -98,8 +112,8 @@ windows::Form1& WindowTest::startProgram() {
 }
 
 void WindowTest::writeSelection(const std::string& target, const std::vector<std::string>& sources) {
-    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kTargetFolderFile), {target});
-    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kFolderListFile), sources);
+    platform::writeLinesAtomically(platform::programFile(programFolder.path(), engine::kTargetFolderFile), {target});
+    platform::writeLinesAtomically(platform::programFile(programFolder.path(), engine::kFolderListFile), sources);
 }
 
 }  // namespace windows_test

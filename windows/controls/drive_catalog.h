@@ -23,10 +23,4 @@ struct DriveCatalog {
     std::string currentFolderOf(platform::PathStyle style, std::size_t drive) const;
 };
 
-// The host's drives, with the process's current folder as the start folder.
-// On Windows the drive letters, as "C:\"; on POSIX "/" first, then the
-// mount points of storage devices (valid, ready, backed by a device node,
-// and a folder).
-DriveCatalog hostDriveCatalog();
-
 }  // namespace windows

@@ -6,9 +6,13 @@
 
 #include "platform/failure.h"
 #include "platform/file_ops.h"
+#include "platform/process_setup.h"
+#include "tests/platform/copy_file_fixture.h"
 #include "tests/support/child.h"
+#include "tests/support/host_faults.h"
 #include "tests/support/temp_dir.h"
 
+using copy_file_test::CopyFile;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
@@ -37,20 +41,16 @@ TEST(PosixCopyFile, RefusalsCarryTheirErrnoNumbers) {
 
 // A new target and a replaced one take different ways to their name; a copy
 // cut short must leave neither a partial file under it nor a temporary.
-TEST(PosixCopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFileAndNoTemporary) {
-    TempDir dir;
-    const std::string source = dir / "PLAN.DWG";
-    const std::string target = dir / "dst/PLAN.DWG";
-    const std::string temporary = dir / (std::string("dst/") + platform::copyTemporaryName());
-    writeFile(source, std::string(256 * 1024, 'n'));
-    test_support::makeFolders(dir / "dst");
+TEST_P(CopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFile) {
+    writeFile(source(), std::string(256 * 1024, 'n'));
     for (const bool earlier : {true, false}) {
         SCOPED_TRACE(earlier ? "replacing an earlier copy" : "new target");
-        if (earlier) writeFile(target, "earlier backup");
+        if (earlier) writeFile(target(), "earlier backup");
         const int code = test_support::runInChild([&] {
             test_support::limitFileSize(64 * 1024);
+            platform::prepareProcess();
             try {
-                platform::copyFile(source, target);
+                platform::copyFile(source(), target());
             } catch (const platform::Failure& failure) {
                 return failure.number() == EFBIG ? 0 : 1;
             }
@@ -58,12 +58,29 @@ TEST(PosixCopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFileAndNoTemporary) {
         });
         EXPECT_EQ(code, 0);
         if (earlier) {
-            EXPECT_EQ(readFile(target), "earlier backup");
-            ASSERT_EQ(unlink(target.c_str()), 0);
+            EXPECT_EQ(readFile(target()), "earlier backup");
+            ASSERT_EQ(unlink(target().c_str()), 0);
         } else {
-            EXPECT_FALSE(platform::pathExists(target));
+            EXPECT_FALSE(platform::pathExists(target()));
         }
-        EXPECT_FALSE(platform::pathExists(temporary));
+    }
+}
+
+// The close can be the first report of a lost write: the copy then fails
+// and never stands under the name.
+TEST_P(CopyFile, AFailedCloseLeavesTheEarlierCopyOrNoFile) {
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "replacing an earlier copy" : "new target");
+        if (earlier) writeFile(target(), "earlier backup");
+        test_support::failNextCall(test_support::HostCall::Close, ENOSPC);
+        if (earlier) {
+            EXPECT_EQ(expectRefused("earlier backup").number(), ENOSPC);
+            ASSERT_EQ(unlink(target().c_str()), 0);
+        } else {
+            EXPECT_THROW(platform::copyFile(source(), target()), platform::Failure);
+            EXPECT_FALSE(platform::pathExists(target()));
+        }
+        EXPECT_FALSE(test_support::hostFaultPending());
     }
 }
 

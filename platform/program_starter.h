@@ -1,23 +1,9 @@
 #pragma once
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 namespace platform {
-
-// The folder of the running executable, without a trailing separator.
-// Throws Failure when the host cannot tell it.
-std::string programFolder();
-
-// The folder current for the process.
-std::string currentFolder();
-
-// "mm-dd-yyyy hh.mm" for a broken-down local time.
-std::string formatTimeStamp(const std::tm& local);
-
-// The time stamp for now, in local time.
-std::string timeStamp();
 
 // Starts a program with `arguments` (the first is the program, searched on
 // PATH), never through a shell, and returns at once without waiting for it.

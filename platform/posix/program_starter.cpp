@@ -1,11 +1,9 @@
-#include "platform/host.h"
+#include "platform/program_starter.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <thread>
 
 #include "platform/failure.h"
@@ -37,28 +35,6 @@ public:
 };
 
 }  // namespace
-
-std::string programFolder() {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n < 0) throw Failure::fromErrno(errno, "/proc/self/exe");
-    std::string path(buffer, static_cast<std::size_t>(n));
-    const std::size_t cut = path.rfind('/');
-    return cut == 0 ? std::string("/") : path.substr(0, cut);
-}
-
-std::string currentFolder() {
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr) throw Failure::fromErrno(errno, ".");
-    return buffer;
-}
-
-std::string timeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return formatTimeStamp(local);
-}
 
 ProgramStarter& hostProgramStarter() {
     static PosixProgramStarter starter;
