@@ -4,20 +4,15 @@
 
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/failure.h"
+#include "platform/win32/atomic_file_handle.h"
 #include "platform/win32/system_failure.h"
 #include "platform/win32/win32_file.h"
 
 namespace platform {
 
 namespace {
-
-constexpr const char* kCopyTemporary = ".backup-copy.partial";
-
-std::string folderOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
@@ -45,7 +40,7 @@ bool checkTarget(const BY_HANDLE_FILE_INFORMATION& source, const std::string& ta
     return true;
 }
 
-void copyContent(HANDLE from, HANDLE to, const std::string& source, const std::string& temporary) {
+void copyContent(HANDLE from, AtomicFile& to, const std::string& source) {
     std::vector<char> buffer(1 << 20);
     for (;;) {
         DWORD got = 0;
@@ -53,68 +48,44 @@ void copyContent(HANDLE from, HANDLE to, const std::string& source, const std::s
             throw lastErrorFailure(source);
         }
         if (got == 0) return;
-        writeAll(to, buffer.data(), got, temporary);
+        to.write(buffer.data(), got);
     }
 }
 
-// The copy's data, write time and attributes, then its flush: a volume's
-// flush needs administrator rights, so each file goes to the disk by itself.
-// The temporary is hidden while it is written; the finished copy is a plain
-// file whatever the source's attributes, so the next backup can replace it.
-void writeTemporary(HANDLE from, const BY_HANDLE_FILE_INFORMATION& source, const std::string& sourcePath,
-                    const std::string& temporary) {
-    FileHandle to(openOrFail(temporary, GENERIC_WRITE, 0, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN));
-    copyContent(from, to.get(), sourcePath, temporary);
-    FILE_BASIC_INFO basic{};
+void keepWriteTime(AtomicFile& copy, const BY_HANDLE_FILE_INFORMATION& source) {
+    FILE_BASIC_INFO basic{};  // times and attributes left at zero are left as they are
     basic.LastWriteTime.LowPart = source.ftLastWriteTime.dwLowDateTime;
     basic.LastWriteTime.HighPart = static_cast<LONG>(source.ftLastWriteTime.dwHighDateTime);
-    basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-    if (!SetFileInformationByHandle(to.get(), FileBasicInfo, &basic, sizeof basic)) {
-        throw lastErrorFailure(temporary);
+    if (!SetFileInformationByHandle(copy.handle().file.get(), FileBasicInfo, &basic, sizeof basic)) {
+        throw lastErrorFailure(copy.target());
     }
-    if (!FlushFileBuffers(to.get())) throw lastErrorFailure(temporary);
-    to.close(temporary);
 }
 
 }  // namespace
 
-const char* copyTemporaryName() noexcept { return kCopyTemporary; }
-
 void copyFile(const std::string& source, const std::string& target, TargetFolder folder) {
+    // Shared for reading only: a source that another program is writing is
+    // refused (it is "locked"), not copied half-written.
     FileHandle from(openOrFail(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN));
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(from.get(), &info)) throw lastErrorFailure(source);
-    bool replace = folder == TargetFolder::MayHoldTarget && checkTarget(info, target);
-    const std::string temporary = folderOf(target) + kCopyTemporary;
-    try {
-        writeTemporary(from.get(), info, source, temporary);
-        if (!replace) {
-            // The name appears only now, complete; a name that turned up
-            // meanwhile is checked like any earlier target.
-            try {
-                moveOrFail(temporary, target, false);
-                return;
-            } catch (const Failure& failure) {
-                if (!meansNameTaken(failure)) throw;
-            }
-            checkTarget(info, target);
-        }
-        moveOrFail(temporary, target, true);
-    } catch (const Failure&) {
-        DeleteFileW(systemPath(temporary).c_str());  // the earlier backup stands; the partial copy must not
-        throw;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw systemFailure(ERROR_ACCESS_DENIED, source);
+    const bool newName = folder == TargetFolder::JustCreated || !checkTarget(info, target);
+    AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing);
+    copyContent(from.get(), copy, source);
+    keepWriteTime(copy, info);
+    // A volume's flush needs administrator rights, so each copy goes to the
+    // disk by itself before it takes the name.
+    copy.sync();
+    if (newName) {
+        if (copy.commitAsNewName()) return;
+        // A name turned up meanwhile, or was there after all in a folder the
+        // run has just made: it passes the same checks before the copy
+        // replaces it.
+        checkTarget(info, target);
     }
-}
-
-void removeCopyTemporary(const std::string& folder) {
-    std::string path = folder;
-    if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
-    path += kCopyTemporary;
-    if (!DeleteFileW(systemPath(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-        throw lastErrorFailure(path);
-    }
+    copy.commitReplacing();
 }
 
 bool pathExists(const std::string& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
@@ -128,9 +99,8 @@ void deleteFile(const std::string& path) {
 }
 
 void flushFileSystem(const std::string& path) {
-    // Each copy was flushed as it was made (a volume's flush needs
-    // administrator rights); what is left is to tell whether the target is
-    // still there to hold them.
+    // Each copy was flushed as it was made; what is left is to tell whether
+    // the target is still there to hold them.
     if (!pathExists(path)) throw lastErrorFailure(path);
 }
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/system_failure.h"
+#include "platform/atomic_file.h"
 #include "platform/win32/text_encoding.h"
 #include "platform/win32/win32_file.h"
 
@@ -27,17 +27,12 @@ std::vector<std::string> readLines(const std::string& path) {
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
     // A selection file must give back the very folders written to it.
     const std::string text = ansiFromUtf8(joinWithCrLf(lines), Unwritable::Fail, path);
-    const std::string temporary = path + ".new";
-    try {
-        FileHandle file(openOrFail(temporary, GENERIC_WRITE, 0, CREATE_ALWAYS));
-        writeAll(file.get(), text.data(), text.size(), temporary);
-        if (!FlushFileBuffers(file.get())) throw lastErrorFailure(temporary);
-        file.close(temporary);
-        moveOrFail(temporary, path, true);
-    } catch (const Failure&) {
-        DeleteFileW(systemPath(temporary).c_str());  // the old file stands; a half-written copy must not linger
-        throw;
-    }
+    AtomicFile file(path, AtomicFile::Expected::Replacing);
+    file.write(text.data(), text.size());
+    // On the disk before it takes the name, so that a crash leaves the old
+    // file or the new one whole, never an empty one.
+    file.sync();
+    file.commitReplacing();
 }
 
 void createEmptyFile(const std::string& path) {

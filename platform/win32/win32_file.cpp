@@ -26,8 +26,11 @@ std::wstring systemPath(const std::string& path) {
     return full;
 }
 
-FileHandle::~FileHandle() {
+FileHandle::~FileHandle() { closeQuietly(); }
+
+void FileHandle::closeQuietly() noexcept {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
 }
 
 void FileHandle::close(const std::string& path) {
@@ -62,11 +65,6 @@ std::string readAll(HANDLE file, const std::string& path) {
         if (got == 0) return text;
         text.append(buffer, got);
     }
-}
-
-void moveOrFail(const std::string& from, const std::string& to, bool replace) {
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), flags)) throw lastErrorFailure(to);
 }
 
 DWORD attributesOf(const std::string& path) { return GetFileAttributesW(systemPath(path).c_str()); }

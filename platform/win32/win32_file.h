@@ -28,9 +28,24 @@ public:
     HANDLE get() const noexcept { return handle_; }
     // Throws Failure naming `path` when the close fails.
     void close(const std::string& path);
+    // Closes without a report, on a path that already reports a failure or
+    // discards the file.
+    void closeQuietly() noexcept;
 
 private:
     HANDLE handle_;
+};
+
+// Owns a search handle of FindFirstFileExW.
+class SearchHandle {
+public:
+    explicit SearchHandle(HANDLE search) noexcept : search_(search) {}
+    ~SearchHandle() { FindClose(search_); }
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
+
+private:
+    HANDLE search_;
 };
 
 // CreateFileW on systemPath(path); throws Failure naming `path` when it fails.
@@ -43,10 +58,6 @@ void writeAll(HANDLE file, const char* data, std::size_t size, const std::string
 
 // Reads the whole rest of the file; throws Failure naming `path`.
 std::string readAll(HANDLE file, const std::string& path);
-
-// Renames `from` over `to` (replacing it when `replace`), through to the
-// disk before it returns. Throws Failure naming `to`.
-void moveOrFail(const std::string& from, const std::string& to, bool replace);
 
 // The attributes of `path`, or INVALID_FILE_ATTRIBUTES when nothing is there.
 DWORD attributesOf(const std::string& path);

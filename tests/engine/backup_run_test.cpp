@@ -130,7 +130,7 @@ TEST_P(BackupRunTemporaries, TemporaryLeftByAKilledRunIsRemovedAndALiveOneKept) 
     EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, BackupRunTemporaries, test_support::kBothTemporaries,
+INSTANTIATE_TEST_SUITE_P(Temporaries, BackupRunTemporaries, test_support::kTemporaryKinds,
                          test_support::temporariesName);
 
 TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBackedUp) {

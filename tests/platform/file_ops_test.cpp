@@ -67,7 +67,7 @@ TEST_P(CopyFile, ACopyOntoItselfIsRefusedAndTheSourceKept) {
     EXPECT_EQ(readFile(source()), "new drawing");
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, CopyFile, test_support::kBothTemporaries, test_support::temporariesName);
+INSTANTIATE_TEST_SUITE_P(Temporaries, CopyFile, test_support::kTemporaryKinds, test_support::temporariesName);
 
 TEST(FileOps, FoldersAndFiles) {
     TempDir dir;

@@ -2,6 +2,7 @@
 
 // Fixtures that each host makes its own way; one source per host.
 
+#include <functional>
 #include <string>
 
 #include "platform/failure.h"
@@ -14,6 +15,25 @@ platform::Failure deviceUnavailableFailure(const std::string& path);
 // Makes the file read-only the host's way: no write bits on POSIX, the
 // read-only attribute on Windows.
 void makeReadOnly(const std::string& path);
+
+// The host's description of the refusal to replace a read-only file.
+std::string readOnlyDescription();
+
+// The host's description of the failure that `failing` throws; empty when it
+// throws none.
+inline std::string descriptionOf(const std::function<void()>& failing) {
+    try {
+        failing();
+    } catch (const platform::Failure& failure) {
+        return failure.description();
+    }
+    return {};
+}
+
+// A folder on a drive that is not plugged in: below `mediaFolder` on POSIX,
+// where the caller tells the run that it holds removable drives; on a drive
+// letter that names no drive on Windows (empty when every letter is taken).
+std::string absentDriveFolder(const std::string& mediaFolder);
 
 // Writes a file in `folder` that the host hides and returns its name: `name`
 // with a leading "." on POSIX, `name` with the hidden attribute on Windows.

@@ -3,18 +3,17 @@
 
 #include "platform/failure.h"
 #include "platform/listing.h"
+#include "platform/removable_media.h"
 #include "platform/win32/system_failure.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 // A drive letter that names no drive here, or none when every one is taken.
 std::string freeDriveRoot() {
-    const DWORD drives = GetLogicalDrives();
-    for (int letter = 'Q'; letter >= 'D'; --letter) {
-        if ((drives & (1u << (letter - 'A'))) == 0) return std::string(1, static_cast<char>(letter)) + ":\\";
-    }
-    return {};
+    const std::string folder = test_support::absentDriveFolder("");
+    return folder.substr(0, folder.empty() ? 0 : 3);
 }
 
 struct KindCase {
@@ -60,6 +59,19 @@ TEST(Win32Failure, AMissingDriveInTheFolderListIsAnUnavailableDevice) {
     } catch (const platform::Failure& failure) {
         EXPECT_TRUE(platform::meansDeviceUnavailable(failure)) << failure.number() << " " << failure.what();
     }
+}
+
+// Every drive has a letter of its own: a target is on an absent drive when
+// its letter names none, and nothing is made on another drive instead.
+TEST(Win32RemovableMedia, AMissingTargetIsOnAnAbsentDriveOnlyWhereItsLetterNamesNone) {
+    EXPECT_EQ(platform::removableMediaFolders(), std::vector<std::string>{});
+    test_support::TempDir dir;
+    EXPECT_FALSE(platform::isAbsentDrive(dir / "missing\\BACKUP", {})) << "a missing folder on a drive that is there";
+    EXPECT_FALSE(platform::isAbsentDrive(dir.path(), {}));
+    EXPECT_FALSE(platform::isAbsentDrive("BACKUP", {})) << "no drive named";
+    const std::string root = freeDriveRoot();
+    if (root.empty()) GTEST_SKIP() << "every drive letter is taken";
+    EXPECT_TRUE(platform::isAbsentDrive(root + "BACKUP", {}));
 }
 
 TEST(Win32Failure, DescriptionsAreTheSystemsTextWithoutALineEnd) {

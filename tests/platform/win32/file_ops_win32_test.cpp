@@ -5,12 +5,13 @@
 #include <functional>
 
 #include "platform/file_ops.h"
-#include "platform/host.h"
+#include "platform/program_folder.h"
+#include "platform/atomic_file.h"
 #include "platform/listing.h"
 #include "platform/text_file.h"
-#include "platform/win32/command_line.h"
 #include "platform/win32/text_encoding.h"
 #include "platform/win32/win32_file.h"
+#include "tests/platform/win32/child_program.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -68,28 +69,17 @@ TEST(Win32Paths, ForwardSlashesAndRelativeNamesAreTakenAsTheSystemTakesThem) {
     EXPECT_TRUE(platform::pathExists(dir.path() + "\\a\\\\PLAN.DWG"));
 }
 
-// Starts copy_child.exe (beside this program) copying `source` to `target`
-// over and over, and ends it with TerminateProcess (nothing of it runs
-// after, as with SIGKILL) once `ready` holds or a moment has passed.
+// Copies `source` to `target` over and over in a child program, and ends it
+// once `ready` holds or a moment has passed.
 void copyInChildAndEnd(const std::string& source, const std::string& target, const std::function<bool()>& ready) {
-    std::wstring line = platform::wideFromUtf8(
-        platform::commandLine({platform::programFolder() + "\\copy_child.exe", source, target}));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    win32_test::ChildProgram child({"copy", source, target});
     for (int wait = 0; wait < 10000 && !ready(); ++wait) Sleep(1);
-    TerminateProcess(child.hProcess, 9);
-    WaitForSingleObject(child.hProcess, INFINITE);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
 }
 
 TEST(Win32CopyFile, AnEndedCopyLeavesTheEarlierBackupOrTheWholeCopy) {
     TempDir dir;
     const std::string source = dir / "BIG.DWG";
     const std::string target = dir / "dst/BIG.DWG";
-    const std::string temporary = dir / (std::string("dst/") + platform::copyTemporaryName());
     const std::string content(32 << 20, 'n');
     writeFile(source, content);
     const auto sizeOf = [](const std::string& path) {
@@ -97,10 +87,13 @@ TEST(Win32CopyFile, AnEndedCopyLeavesTheEarlierBackupOrTheWholeCopy) {
         const auto size = std::filesystem::file_size(test_support::hostPath(path), error);
         return error ? 0 : size;
     };
+    const auto writing = [&] {
+        const std::vector<std::string> temporaries = test_support::temporariesUnder(dir / "dst");
+        return !temporaries.empty() && sizeOf(temporaries[0]) > 0;
+    };
     // Ended while the first copy is written, then while a later one is.
-    const std::vector<std::function<bool()>> moments = {
-        [&] { return sizeOf(temporary) > 0; },
-        [&] { return sizeOf(target) == content.size() && sizeOf(temporary) > 0; }};
+    const std::vector<std::function<bool()>> moments = {writing,
+                                                        [&] { return sizeOf(target) == content.size() && writing(); }};
     for (std::size_t i = 0; i < moments.size(); ++i) {
         SCOPED_TRACE(i);
         writeFile(target, "earlier backup");
@@ -108,10 +101,30 @@ TEST(Win32CopyFile, AnEndedCopyLeavesTheEarlierBackupOrTheWholeCopy) {
         const std::string after = readFile(target);
         EXPECT_TRUE(after == "earlier backup" || after == content) << "a partial file under the target's name";
     }
-    platform::removeCopyTemporary(dir / "dst");
+    // The ended writers' temporaries are no one's now: the next run clears them.
+    platform::removeStaleTemporaries(dir / "dst");
+    EXPECT_EQ(test_support::temporariesUnder(dir.path()), std::vector<std::string>{});
     platform::copyFile(source, target);
     EXPECT_EQ(readFile(target), content);
-    EXPECT_FALSE(platform::pathExists(temporary));
+}
+
+TEST(Win32CopyFile, ASourceAnotherProgramHoldsWithoutSharingFailsAndTheEarlierCopyStands) {
+    TempDir dir;
+    writeFile(dir / "PLAN.DWG", "drawing");
+    writeFile(dir / "dst/PLAN.DWG", "earlier backup");
+    const HANDLE held = CreateFileW(platform::systemPath(dir / "PLAN.DWG").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    try {
+        platform::copyFile(dir / "PLAN.DWG", dir / "dst/PLAN.DWG");
+        ADD_FAILURE() << "copied a file held without sharing";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.number(), ERROR_SHARING_VIOLATION) << failure.what();
+        EXPECT_EQ(failure.path(), dir / "PLAN.DWG");
+    }
+    CloseHandle(held);
+    EXPECT_EQ(readFile(dir / "dst/PLAN.DWG"), "earlier backup");
+    EXPECT_EQ(test_support::temporariesUnder(dir.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "tests/support/temp_dir.h"
@@ -16,6 +17,10 @@ platform::Failure deviceUnavailableFailure(const std::string& path) {
 void makeReadOnly(const std::string& path) {
     if (chmod(path.c_str(), 0444) != 0) throw std::runtime_error("chmod " + path);
 }
+
+std::string readOnlyDescription() { return std::strerror(EACCES); }
+
+std::string absentDriveFolder(const std::string& mediaFolder) { return mediaFolder + "/BACKUP"; }
 
 std::string writeHiddenFile(const std::string& folder, const std::string& name, const std::string& content) {
     writeFile(folder + "/." + name, content);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "platform/win32/system_failure.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -25,6 +26,16 @@ platform::Failure deviceUnavailableFailure(const std::string& path) {
 }
 
 void makeReadOnly(const std::string& path) { addAttribute(path, FILE_ATTRIBUTE_READONLY); }
+
+std::string readOnlyDescription() { return platform::systemMessage(ERROR_ACCESS_DENIED); }
+
+std::string absentDriveFolder(const std::string&) {
+    const DWORD drives = GetLogicalDrives();
+    for (char letter = 'Q'; letter >= 'D'; --letter) {
+        if ((drives & (1u << (letter - 'A'))) == 0) return std::string(1, letter) + ":\\BACKUP";
+    }
+    return {};
+}
 
 std::string writeHiddenFile(const std::string& folder, const std::string& name, const std::string& content) {
     writeFile(folder + "\\" + name, content);

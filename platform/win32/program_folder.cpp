@@ -1,11 +1,11 @@
-#include "platform/host.h"
+#include "platform/program_folder.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
 #include "platform/failure.h"
-#include "platform/win32/command_line.h"
+#include "platform/path_rules.h"
 #include "platform/win32/system_failure.h"
 #include "platform/win32/text_encoding.h"
 
@@ -13,28 +13,8 @@ namespace platform {
 
 namespace {
 
-class Win32ProgramStarter final : public ProgramStarter {
-public:
-    void start(const std::vector<std::string>& arguments) override {
-        if (arguments.empty()) throw Failure(ERROR_INVALID_PARAMETER, "No program to start", "");
-        std::wstring line = wideFromUtf8(commandLine(arguments));
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_SHOWNORMAL;
-        PROCESS_INFORMATION started{};
-        // No handle is inherited, the program folder's lock among them.
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &started)) {
-            throw lastErrorFailure(arguments[0]);
-        }
-        CloseHandle(started.hThread);
-        CloseHandle(started.hProcess);
-    }
-};
-
 // A system call that fills a wide buffer and answers with the length it
-// needed when the buffer was too small.
+// needed when the buffer was too small, or 0 on failure.
 template <class Fill>
 std::wstring filledBuffer(Fill fill) {
     std::wstring buffer(MAX_PATH, L'\0');
@@ -60,7 +40,14 @@ std::string programFolder() {
     });
     if (path.empty()) throw lastErrorFailure("the program's executable");
     const std::size_t cut = path.find_last_of(L"\\/");
-    return utf8FromWide(cut == std::wstring::npos ? path : path.substr(0, cut));
+    return programFolderFor(utf8FromWide(cut == std::wstring::npos ? path : path.substr(0, cut)));
+}
+
+// A Windows program keeps its files beside its executable, wherever it is.
+std::string programFolderFor(const std::string& executableFolder) { return executableFolder; }
+
+std::string programFile(const std::string& programFolder, const char* name) {
+    return programFolder + separator(PathStyle::Windows) + name;
 }
 
 std::string currentFolder() {
@@ -69,23 +56,6 @@ std::string currentFolder() {
     });
     if (folder.empty()) throw lastErrorFailure(".");
     return utf8FromWide(folder);
-}
-
-std::string timeStamp() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    std::tm local{};
-    local.tm_year = now.wYear - 1900;
-    local.tm_mon = now.wMonth - 1;
-    local.tm_mday = now.wDay;
-    local.tm_hour = now.wHour;
-    local.tm_min = now.wMinute;
-    return formatTimeStamp(local);
-}
-
-ProgramStarter& hostProgramStarter() {
-    static Win32ProgramStarter starter;
-    return starter;
 }
 
 }  // namespace platform
