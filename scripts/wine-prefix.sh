@@ -8,7 +8,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # a server started by the first test, and its helpers, inherit that test's
 # output pipe and CTest waits on it forever.
 mkdir -p "$WINEPREFIX"
-/usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null
+# A server that already runs for this prefix answers 2 and serves as well;
+# one that cannot start fails the wineboot below.
+/usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 </dev/null
 # The windows ask for Arial; Liberation Sans has its metrics, as on Linux.
 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ \
