@@ -17,7 +17,7 @@ tests/packaging/check_package.sh "$package"
 scripts/sanitize.sh
 scripts/tsan.sh
 scripts/fuzz.sh 30
-scripts/windows-test.sh --no-windows 2>&1 | tee "$logs/windows"
+scripts/windows-test.sh 2>&1 | tee "$logs/windows"
 
 # "N% tests passed, F tests failed out of T" as "passed failed".
 counts() {

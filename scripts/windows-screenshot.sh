@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the Windows build of the program under Wine on a virtual display and
 # takes a picture of its main window, over a small drawing office in a
-# folder of its own: scripts/windows-screenshot.sh [PNG, default
+# folder of its own; then presses Enter there and checks that the backup ran
+# to the summary: scripts/windows-screenshot.sh [PNG, default
 # docs/form1-wine.png]. Needs the Windows step built first
 # (scripts/windows-test.sh).
 set -euo pipefail
@@ -9,14 +10,7 @@ cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/form1-wine.png}")
 build_dir=$(realpath "${BUILD_WIN_DIR:-build-win}")
 
-packages=(xvfb x11-apps imagemagick xdotool fonts-liberation)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -ne 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/setup.sh x11-apps imagemagick xdotool
 
 office=${TMPDIR:-/tmp}/drawing-office
 rm -rf "$office"
@@ -58,3 +52,16 @@ sleep 2
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xwd -root -silent | /usr/bin/convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
 echo "$out"
+
+# Enter in the main window: the default button starts the backup, and the
+# summary (which bears the same caption) takes the main window's place.
+# No window manager runs here; the program gives its own window the focus.
+xdotool key Return
+for _ in $(seq 60); do
+  copied=$(find "$office/backup" -type f 2>/dev/null | wc -l)
+  summary=$(xdotool search --onlyvisible --name "Brisquel Drawing Backup" 2>/dev/null | grep -vx "$window" | head -1 || true)
+  [ "$copied" -eq 3 ] && [ -n "$summary" ] && break
+  sleep 0.5
+done
+[ "$copied" -eq 3 ] && [ -n "$summary" ] || { echo "Enter did not run the backup to the summary" >&2; exit 1; }
+echo "Enter ran the backup: $copied drawings copied, the summary shown"

@@ -220,6 +220,9 @@ TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
 }
 
 TEST_F(Form1Test, FolderNamesThatAreNotUtf8GoFromTheSelectionFilesThroughARunBackByteForByte) {
+    if (platform::hostStyle() == platform::PathStyle::Windows) {
+        GTEST_SKIP() << "Windows names are UTF-16 text: no name there is bytes that are not UTF-8";
+    }
     const std::string oddTarget = disk / "T\xffx";
     const std::string oddSource = disk / "jobs/J\xfe\xc3(";
     test_support::writeFile(oddSource + "/plan.dwg", "plan");

@@ -135,6 +135,9 @@ TEST_F(Form2Test, EnterInTheListsDoesNothingForNeitherButtonIsTheDefault) {
 }
 
 TEST_F(Form2Test, AFolderWhoseNameIsNotUtf8BecomesTheTargetByteForByte) {
+    if (platform::hostStyle() == platform::PathStyle::Windows) {
+        GTEST_SKIP() << "Windows names are UTF-16 text: no name there is bytes that are not UTF-8";
+    }
     const std::string odd = disk / "B\xff\xfe";
     test_support::makeFolders(odd);
     startProgram();
@@ -168,19 +171,22 @@ TEST_F(Form2Test, AStartFolderThatIsGoneStartsBothWindowsListsAtTheRootOfItsDriv
         std::function<windows::DriveCatalog()> drivesAtStart;
         std::string root;
     };
-    const Case cases[] = {
-        {"the process's folder was deleted before the start",
-         [] {
-             {
-                 const test_support::TempDir deleted;
-                 std::filesystem::current_path(deleted.path());
-             }
-             return windows::desktopDriveCatalog();
-         },
-         "/"},
+    std::vector<Case> cases = {
         {"no longer there when a list opens, on a drive that is a mount point",
-         [&] { return windows::DriveCatalog{{"/", card}, card + "/jobs"}; }, card},
+         [&] { return windows::DriveCatalog{{rootOf(disk.path()), card}, disk / "card/jobs"}; }, card},
     };
+    // Windows keeps a process's current folder from deletion.
+    if (platform::hostStyle() == platform::PathStyle::Posix) {
+        cases.push_back({"the process's folder was deleted before the start",
+                         [] {
+                             {
+                                 const test_support::TempDir deleted;
+                                 std::filesystem::current_path(deleted.path());
+                             }
+                             return windows::desktopDriveCatalog();
+                         },
+                         "/"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         drives = c.drivesAtStart();
