@@ -31,7 +31,11 @@ TempDir::TempDir() {
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = fs::temp_directory_path() / ("backup-test-" + std::to_string(random() % 1000000000));
+        // Six characters, as mkdtemp makes them: a longer name would widen
+        // the folder lists of the window tests past their width.
+        std::string name = "backup-test-";
+        for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        const fs::path candidate = fs::temp_directory_path() / name;
         if (fs::create_directory(candidate)) {
             path_ = utf8Of(candidate);
             return;
