@@ -25,6 +25,10 @@ std::string defaultTargetFolder(platform::PathStyle style);
 // The path of a file named `name` in `programFolder`.
 std::string programFile(const std::string& programFolder, const char* name);
 
+// The four below tell every Failure as one of loading or saving the
+// selection, with the selection file's path: "Cannot load the target folder
+// from /opt/backup/velmora1.dat: Is a directory".
+
 // The target folder saved in the program folder: the last line of the
 // target-folder file, or the default when the file is empty. A missing file
 // is created empty and gives the default. Throws Failure when the file exists

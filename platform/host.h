@@ -22,7 +22,8 @@ std::string programFolder();
 // or a folder cannot be created.
 std::string programFolderFor(const std::string& executableFolder);
 
-// The folder current for the process.
+// The folder current for the process. Throws Failure when it has none (it
+// was removed).
 std::string currentFolder();
 
 // "mm-dd-yyyy hh.mm" for a broken-down local time.

@@ -8,6 +8,8 @@ namespace platform {
 
 namespace {
 
+constexpr Operation kMirroring{"mirror the folder", "mirroring"};
+
 char upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool isLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -61,12 +63,12 @@ std::string withTrailingSeparator(PathStyle style, std::string_view path) {
 std::string destinationFolder(PathStyle style, std::string_view targetFolder, std::string_view sourceFolder) {
     std::string source(sourceFolder);
     const std::size_t root = rootLength(style, sourceFolder);
-    if (root == 0) throw Failure(EINVAL, "Folder has no root and cannot be mirrored", source);
+    if (root == 0) throw Failure(kMirroring, EINVAL, "Folder has no root and cannot be mirrored", source);
     if (sourceFolder.find('\0') != std::string_view::npos || targetFolder.find('\0') != std::string_view::npos) {
-        throw Failure(EINVAL, "Folder name holds a NUL byte", source);
+        throw Failure(kMirroring, EINVAL, "Folder name holds a NUL byte", source);
     }
     if (hasDotPart(style, sourceFolder)) {
-        throw Failure(EINVAL, "Folder name holds a . or .. part and cannot be mirrored", source);
+        throw Failure(kMirroring, EINVAL, "Folder name holds a . or .. part and cannot be mirrored", source);
     }
     return withTrailingSeparator(style, targetFolder) + withTrailingSeparator(style, sourceFolder).substr(root);
 }

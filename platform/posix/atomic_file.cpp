@@ -63,11 +63,11 @@ std::string uniqueTemporaryName() {
 
 // Takes the exclusive lock on `fd`, waiting for it when `wait` is set.
 // Returns false when another holder has it and `wait` is not set.
-bool lockFile(int fd, bool wait, const std::string& path) {
+bool lockFile(int fd, bool wait, Operation operation, const std::string& path) {
     while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
         if (errno == EINTR) continue;
         if (!wait && errno == EWOULDBLOCK) return false;
-        throw Failure::fromErrno(errno, path);
+        throw Failure::fromErrno(operation, errno, path);
     }
     return true;
 }
@@ -82,7 +82,7 @@ int openUnnamed(const std::string& folder, const std::string& target) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return -1;
-    throw Failure::fromErrno(errno, target);
+    throw Failure::fromErrno(kWriting, errno, target);
 }
 
 // Locks the file just created under `path` and tells whether it still has
@@ -91,9 +91,9 @@ int openUnnamed(const std::string& folder, const std::string& target) {
 // renames a temporary, so a file with a link left still bears its name.
 bool lockedUnderItsName(int fd, const std::string& path, const std::string& target) {
     try {
-        lockFile(fd, true, target);
+        lockFile(fd, true, kWriting, target);
         struct stat locked {};
-        if (::fstat(fd, &locked) != 0) throw Failure::fromErrno(errno, target);
+        if (::fstat(fd, &locked) != 0) throw Failure::fromErrno(kWriting, errno, target);
         return locked.st_nlink > 0;
     } catch (const Failure&) {
         ::unlink(path.c_str());  // made here a moment ago and written by no one
@@ -108,7 +108,7 @@ void openNamed(AtomicFile::Handle& handle, const std::string& folder, const std:
         Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (file.get() < 0) {
             if (errno == EEXIST) continue;
-            throw Failure::fromErrno(errno, target);
+            throw Failure::fromErrno(kWriting, errno, target);
         }
         if (lockedUnderItsName(file.get(), path, target)) {
             handle.file = std::move(file);
@@ -121,7 +121,7 @@ void openNamed(AtomicFile::Handle& handle, const std::string& folder, const std:
 // An unnamed file takes a name of its own before a rename can move it over
 // the target. It is locked first, so no run ever finds it unlocked there.
 void nameTemporary(AtomicFile::Handle& handle, const std::string& target) {
-    lockFile(handle.file.get(), true, target);
+    lockFile(handle.file.get(), true, kWriting, target);
     const std::string self = selfLink(handle.file.get());
     const std::string folder = folderOf(target);
     for (;;) {
@@ -130,7 +130,7 @@ void nameTemporary(AtomicFile::Handle& handle, const std::string& target) {
             handle.name = std::move(path);
             return;
         }
-        if (errno != EEXIST) throw Failure::fromErrno(errno, target);
+        if (errno != EEXIST) throw Failure::fromErrno(kWriting, errno, target);
     }
 }
 
@@ -141,20 +141,20 @@ void readyForRename(AtomicFile::Handle& handle, const std::string& target) {
     if (handle.name.empty()) nameTemporary(handle, target);
     if (handle.file.get() < 0) return;  // closed by a commit that found the target's name taken
     handle.lockHolder = Descriptor(::dup(handle.file.get()));
-    if (handle.lockHolder.get() < 0) throw Failure::fromErrno(errno, target);
-    handle.file.close(target);
+    if (handle.lockHolder.get() < 0) throw Failure::fromErrno(kWriting, errno, target);
+    handle.file.close(kWriting, target);
 }
 
 // Renames `from` to `to` unless `to` exists; returns false when it does.
 bool renameWithoutReplacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) throw Failure::fromErrno(errno, to);
+    if (errno != EINVAL && errno != ENOSYS) throw Failure::fromErrno(kWriting, errno, to);
     // The file system cannot refuse to replace in a rename; a link never
     // replaces, and the temporary name then goes.
     if (::link(from.c_str(), to.c_str()) != 0) {
         if (errno == EEXIST) return false;
-        throw Failure::fromErrno(errno, to);
+        throw Failure::fromErrno(kWriting, errno, to);
     }
     // The file is under its name now. A temporary name that stays behind is
     // unlocked once the file is closed, and the next run in the folder
@@ -169,21 +169,21 @@ void removeIfStale(int folderFd, const char* name, const std::string& path) {
     struct stat found {};
     if (::fstatat(folderFd, name, &found, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return;  // committed or discarded meanwhile
-        throw Failure::fromErrno(errno, path);
+        throw Failure::fromErrno(kDeleting, errno, path);
     }
     if (!S_ISREG(found.st_mode)) return;  // not a file a writer made
     Descriptor file(::openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) return;
-        throw Failure::fromErrno(errno, path);
+        throw Failure::fromErrno(kDeleting, errno, path);
     }
-    if (!lockFile(file.get(), false, path)) return;  // a live writer's
+    if (!lockFile(file.get(), false, kDeleting, path)) return;  // a live writer's
     // Its writer may have renamed it over its target before the lock was
     // taken; only the file that still bears the name goes.
     struct stat locked {}, named {};
-    if (::fstat(file.get(), &locked) != 0) throw Failure::fromErrno(errno, path);
+    if (::fstat(file.get(), &locked) != 0) throw Failure::fromErrno(kDeleting, errno, path);
     if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(locked, named)) return;
-    if (::unlinkat(folderFd, name, 0) != 0 && errno != ENOENT) throw Failure::fromErrno(errno, path);
+    if (::unlinkat(folderFd, name, 0) != 0 && errno != ENOENT) throw Failure::fromErrno(kDeleting, errno, path);
 }
 
 struct FolderCloser {
@@ -211,7 +211,7 @@ AtomicFile::~AtomicFile() = default;
 void AtomicFile::write(const char* data, std::size_t size) { writeAll(handle_->file.get(), data, size, target_); }
 
 void AtomicFile::sync() {
-    if (::fsync(handle_->file.get()) != 0) throw Failure::fromErrno(errno, target_);
+    if (::fsync(handle_->file.get()) != 0) throw Failure::fromErrno(kWriting, errno, target_);
 }
 
 bool AtomicFile::commitAsNewName() {
@@ -221,10 +221,10 @@ bool AtomicFile::commitAsNewName() {
         // temporary name and a rename.
         if (::linkat(AT_FDCWD, selfLink(handle.file.get()).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) return false;
-            throw Failure::fromErrno(errno, target_);
+            throw Failure::fromErrno(kWriting, errno, target_);
         }
         try {
-            handle.file.close(target_);
+            handle.file.close(kWriting, target_);
         } catch (const Failure&) {
             ::unlink(target_.c_str());  // a new name, so no earlier file is lost; the content may be short
             throw;
@@ -240,7 +240,7 @@ bool AtomicFile::commitAsNewName() {
 void AtomicFile::commitReplacing() {
     Handle& handle = *handle_;
     readyForRename(handle, target_);
-    if (::rename(handle.name.c_str(), target_.c_str()) != 0) throw Failure::fromErrno(errno, target_);
+    if (::rename(handle.name.c_str(), target_.c_str()) != 0) throw Failure::fromErrno(kWriting, errno, target_);
     handle.name.clear();
 }
 
@@ -256,14 +256,14 @@ void removeStaleTemporaries(const std::string& folder) {
     std::unique_ptr<DIR, FolderCloser> dir(::opendir(folder.c_str()));
     if (!dir) {
         if (errno == ENOENT) return;
-        throw Failure::fromErrno(errno, folder);
+        throw Failure::fromErrno(kListingFolder, errno, folder);
     }
     const std::string prefix = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) {
-            if (errno != 0) throw Failure::fromErrno(errno, folder);
+            if (errno != 0) throw Failure::fromErrno(kListingFolder, errno, folder);
             return;
         }
         if (isTemporaryName(entry->d_name)) removeIfStale(::dirfd(dir.get()), entry->d_name, prefix + entry->d_name);

@@ -22,15 +22,15 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
     return *this;
 }
 
-void Descriptor::close(const std::string& path) {
+void Descriptor::close(Operation operation, const std::string& path) {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw Failure::fromErrno(errno, path);
+    if (::close(fd) != 0) throw Failure::fromErrno(operation, errno, path);
 }
 
-int openOrFail(const std::string& path, int flags, unsigned mode) {
+int openOrFail(Operation operation, const std::string& path, int flags, unsigned mode) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) throw Failure::fromErrno(errno, path);
+    if (fd < 0) throw Failure::fromErrno(operation, errno, path);
     return fd;
 }
 
@@ -38,7 +38,7 @@ std::size_t readSome(int fd, char* buffer, std::size_t size, const std::string& 
     for (;;) {
         const ssize_t n = ::read(fd, buffer, size);
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) throw Failure::fromErrno(errno, path);
+        if (errno != EINTR) throw Failure::fromErrno(kReading, errno, path);
     }
 }
 
@@ -48,9 +48,9 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw Failure::fromErrno(errno, path);
+            throw Failure::fromErrno(kWriting, errno, path);
         }
-        if (n == 0) throw Failure::fromErrno(EIO, path);
+        if (n == 0) throw Failure::fromErrno(kWriting, EIO, path);
         done += static_cast<std::size_t>(n);
     }
 }

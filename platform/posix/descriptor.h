@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/failure.h"
+
 namespace platform {
 
 // Owns a descriptor. close() reports a failed close, which can be the first
@@ -21,15 +23,15 @@ public:
     Descriptor& operator=(Descriptor&& other) noexcept;
 
     int get() const noexcept { return fd_; }
-    // Throws Failure naming `path` when the close fails.
-    void close(const std::string& path);
+    // Throws Failure of `operation` naming `path` when the close fails.
+    void close(Operation operation, const std::string& path);
 
 private:
     int fd_;
 };
 
-// Opens `path`; throws Failure naming it when that fails.
-int openOrFail(const std::string& path, int flags, unsigned mode = 0666);
+// Opens `path` for `operation`; throws Failure naming it when that fails.
+int openOrFail(Operation operation, const std::string& path, int flags, unsigned mode = 0666);
 
 // Reads up to `size` bytes into `buffer`, retrying an interrupted read;
 // returns how many it read, 0 at the end of the file. Throws Failure naming

@@ -17,20 +17,23 @@ namespace platform {
 
 namespace {
 
+constexpr Operation kCopyingTo{"copy to", "copying to"};
+constexpr Operation kFlushing{"flush the file system of", "flushing"};
+
 // Refuses, before any data moves, every target that must not be replaced.
 // Returns whether there is a target to replace.
 bool checkTarget(const struct stat& source, const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
         if (errno == ENOENT) return false;
-        throw Failure::fromErrno(errno, target);
+        throw Failure::fromErrno(kCopyingTo, errno, target);
     }
     if (st.st_dev == source.st_dev && st.st_ino == source.st_ino) {
-        throw Failure(EINVAL, "Source and target are the same file", target);
+        throw Failure(kCopyingTo, EINVAL, "Source and target are the same file", target);
     }
-    if (S_ISDIR(st.st_mode)) throw Failure::fromErrno(EISDIR, target);
+    if (S_ISDIR(st.st_mode)) throw Failure::fromErrno(kCopyingTo, EISDIR, target);
     // Root may write anyway; a read-only backup is the user's wish to keep it.
-    if ((st.st_mode & S_IWUSR) == 0) throw Failure::fromErrno(EACCES, target);
+    if ((st.st_mode & S_IWUSR) == 0) throw Failure::fromErrno(kCopyingTo, EACCES, target);
     return true;
 }
 
@@ -43,7 +46,11 @@ void copyContent(int from, AtomicFile& to, const std::string& source) {
         if (n == 0) return;
         if (errno == EINTR) continue;
         if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) break;
-        throw Failure::fromErrno(errno, source);
+        // A full target, or one over its limits, is the target's failure.
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+            throw Failure::fromErrno(kWriting, errno, to.target());
+        }
+        throw Failure::fromErrno(kReading, errno, source);
     }
     std::vector<char> buffer(1 << 17);
     while (const std::size_t got = readSome(from, buffer.data(), buffer.size(), source)) to.write(buffer.data(), got);
@@ -52,15 +59,15 @@ void copyContent(int from, AtomicFile& to, const std::string& source) {
 }  // namespace
 
 void copyFile(const std::string& source, const std::string& target, TargetFolder folder) {
-    Descriptor from(openOrFail(source, O_RDONLY));
+    Descriptor from(openOrFail(kReading, source, O_RDONLY));
     struct stat st {};
-    if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(errno, source);
-    if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
+    if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(kReading, errno, source);
+    if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(kReading, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
     const bool newName = folder == TargetFolder::JustCreated || !checkTarget(st, target);
     AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing);
     copyContent(from.get(), copy, source);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(errno, target);
+    if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(kWriting, errno, target);
     if (newName) {
         if (copy.commitAsNewName()) return;
         // A name turned up meanwhile, or was there after all in a folder the
@@ -77,17 +84,17 @@ bool pathExists(const std::string& path) {
 }
 
 void createFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) throw Failure::fromErrno(errno, path);
+    if (::mkdir(path.c_str(), 0777) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
 }
 
 void deleteFile(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) throw Failure::fromErrno(errno, path);
+    if (::unlink(path.c_str()) != 0) throw Failure::fromErrno(kDeleting, errno, path);
 }
 
 void flushFileSystem(const std::string& path) {
-    Descriptor folder(openOrFail(path, O_RDONLY | O_DIRECTORY));
-    if (::syncfs(folder.get()) != 0) throw Failure::fromErrno(errno, path);
-    folder.close(path);
+    Descriptor folder(openOrFail(kFlushing, path, O_RDONLY | O_DIRECTORY));
+    if (::syncfs(folder.get()) != 0) throw Failure::fromErrno(kFlushing, errno, path);
+    folder.close(kFlushing, path);
 }
 
 }  // namespace platform

@@ -20,16 +20,21 @@ namespace platform {
 
 namespace {
 
+constexpr Operation kStarting{"start", "starting"};
+constexpr Operation kFindingProgramFolder{"find the program folder through", "finding the program folder through"};
+constexpr Operation kFindingDataFolder{"find the user's data folder", "finding the user's data folder"};
+constexpr Operation kFindingCurrentFolder{"find the current folder", "finding the current folder"};
+
 class PosixProgramStarter final : public ProgramStarter {
 public:
     void start(const std::vector<std::string>& arguments) override {
-        if (arguments.empty()) throw Failure(EINVAL, "No program to start", "");
+        if (arguments.empty()) throw Failure(kStarting, EINVAL, "No program to start", "");
         std::vector<char*> argv;
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         pid_t pid = 0;
         const int err = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-        if (err != 0) throw Failure::fromErrno(err, arguments[0]);
+        if (err != 0) throw Failure::fromErrno(kStarting, err, arguments[0]);
         // Reaped on a thread of its own, so the caller returns at once and no
         // finished child lingers as a zombie.
         std::thread([pid] {
@@ -43,7 +48,7 @@ public:
 std::string executableFolder() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n < 0) throw Failure::fromErrno(errno, "/proc/self/exe");
+    if (n < 0) throw Failure::fromErrno(kFindingProgramFolder, errno, "/proc/self/exe");
     std::string path(buffer, static_cast<std::size_t>(n));
     const std::size_t cut = path.rfind('/');
     return cut == 0 ? std::string("/") : path.substr(0, cut);
@@ -61,14 +66,14 @@ std::string userDataHome() {
     if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
-        throw Failure(ENOENT, "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
+        throw Failure(kFindingDataFolder, ENOENT, "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
     }
     return std::string(home) + "/.local/share";
 }
 
 void createPrivateFolderChain(const std::string& folder) {
     for (const std::string& part : folderChain(PathStyle::Posix, folder)) {
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) throw Failure::fromErrno(errno, part);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) throw Failure::fromErrno(kCreatingFolder, errno, part);
     }
 }
 
@@ -85,7 +90,7 @@ std::string programFolderFor(const std::string& executableFolder) {
 
 std::string currentFolder() {
     char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr) throw Failure::fromErrno(errno, ".");
+    if (::getcwd(buffer, sizeof buffer) == nullptr) throw Failure::fromErrno(kFindingCurrentFolder, errno, "");
     return buffer;
 }
 

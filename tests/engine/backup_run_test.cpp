@@ -122,13 +122,13 @@ TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
 
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "earlier plan");
     EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/B.DWG - Backup Successfull",
-                                                      source + "/PLAN.DWG - Permission denied"}));
+    const std::string failure = source + "/PLAN.DWG - Permission denied (copying to " + mirror(source) + "PLAN.DWG)";
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/B.DWG - Backup Successfull", failure}));
     // The observer hears the failure line as the log has it.
     const std::vector<std::string> logged = platform::readLines(engine::logPath(program.path()));
     ASSERT_EQ(observer.failureLines.size(), 1u);
     EXPECT_NE(std::find(logged.begin(), logged.end(), observer.failureLines[0]), logged.end());
-    EXPECT_TRUE(observer.failureLines[0].ends_with(" - " + source + "/PLAN.DWG - Permission denied"));
+    EXPECT_TRUE(observer.failureLines[0].ends_with(" - " + failure));
 }
 
 // A folder of the work tree stands for /media: a target missing below it,
@@ -186,7 +186,7 @@ TEST_F(BackupRun, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlierCopy) {
     EXPECT_EQ(readFile(mirror(large) + "BIG.DWG"), "earlier big");
     EXPECT_EQ(readFile(mirror(small) + "SMALL.DWG"), "drawing SMALL.DWG");
     EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{large + "/BIG.DWG - File too large",
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{large + "/BIG.DWG - File too large (writing " + mirror(large) + "BIG.DWG)",
                                                       small + "/SMALL.DWG - Backup Successfull"}));
 }
 
@@ -226,7 +226,7 @@ TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBac
     EXPECT_EQ(countsOf(run({blocked, open})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(open) + "Y.DWG"), "drawing Y.DWG");
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{blocked + "/ - Not a directory",
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{blocked + "/ - Not a directory (creating " + target + blocked + ")",
                                                       open + "/Y.DWG - Backup Successfull"}));
 }
 
@@ -275,6 +275,7 @@ private:
 struct EntryCase {
     const char* name;
     std::string entry;
+    std::string logged;  // its failure entry in the log
 };
 
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
@@ -293,17 +294,9 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
     }
 
     EXPECT_EQ(countsOf(result), Counts(2, 1, 1));
-    const std::vector<std::string> entries = logEntries();
-    ASSERT_EQ(entries.size(), 2u);
-    // The log shows a line break in a name as \n, keeping the entry on one line.
-    std::string failurePrefix = platform::withTrailingSeparator(platform::PathStyle::Posix, entry);
-    if (const std::size_t at = failurePrefix.find('\n'); at != std::string::npos) failurePrefix.replace(at, 1, "\\n");
-    failurePrefix += " - ";
-    const auto failureLine = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
-        return e.rfind(failurePrefix, 0) == 0 && e.size() > failurePrefix.size();
-    });
-    EXPECT_NE(failureLine, entries.end()) << "no folder failure line for the entry";
-    EXPECT_NE(std::find(entries.begin(), entries.end(), source + "/PLAN.DWG - Backup Successfull"), entries.end());
+    std::vector<std::string> expected{GetParam().logged, source + "/PLAN.DWG - Backup Successfull"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(logEntries(), expected);
     std::vector<std::string> copied;
     for (const auto& e : fs::recursive_directory_iterator(target)) {
         if (e.is_regular_file()) copied.push_back(e.path().string());
@@ -314,8 +307,15 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, BackupRunEntry,
-                         testing::Values(EntryCase{"Blank", ""}, EntryCase{"Relative", "relative/path"},
-                                         EntryCase{"DotDotPart", "/x/../x"}, EntryCase{"LineBreak", "/x\nsecond"}),
+                         // An entry without a root is shown as given, not as the root
+                         // folder; a line break in a name shows as \n, keeping the line whole.
+                         testing::Values(EntryCase{"Blank", "", R"("" - Folder has no root and cannot be mirrored)"},
+                                         EntryCase{"Relative", "relative/path",
+                                                   R"("relative/path" - Folder has no root and cannot be mirrored)"},
+                                         EntryCase{"DotDotPart", "/x/../x",
+                                                   "/x/../x/ - Folder name holds a . or .. part and cannot be mirrored"},
+                                         EntryCase{"LineBreak", "/x\nsecond",
+                                                   R"(/x\nsecond/ - Folder name holds a line break and cannot be saved)"}),
                          [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 struct RunFailureCase {
