@@ -33,6 +33,15 @@ private:
 // Opens `path` for `operation`; throws Failure naming it when that fails.
 int openOrFail(Operation operation, const std::string& path, int flags, unsigned mode = 0666);
 
+// Opens `path` for `operation` when a plain file bears the name (or, with
+// O_CREAT, nothing does yet), never waiting on a FIFO or a device: anything
+// else there is a Failure naming it, "Is a FIFO, not a plain file".
+Descriptor openPlainFile(Operation operation, const std::string& path, int flags, unsigned mode = 0666);
+
+// The Failure that refuses what is at `path` of type `mode` (from stat) where
+// a plain file must be.
+Failure notPlainFile(Operation operation, unsigned mode, const std::string& path);
+
 // Reads up to `size` bytes into `buffer`, retrying an interrupted read;
 // returns how many it read, 0 at the end of the file. Throws Failure naming
 // `path` on an error.

@@ -39,7 +39,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 std::vector<std::string> readLines(const std::string& path) {
-    Descriptor file(openOrFail(kReading, path, O_RDONLY));
+    Descriptor file = openPlainFile(kReading, path, O_RDONLY);
     std::string text;
     char buffer[16384];
     while (const std::size_t n = readSome(file.get(), buffer, sizeof buffer, path)) text.append(buffer, n);
@@ -48,6 +48,10 @@ std::vector<std::string> readLines(const std::string& path) {
 }
 
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+    // The rename would take the name from whatever bears it; only a file
+    // written as text is the file's earlier self.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw notPlainFile(kWriting, st.st_mode, path);
     AtomicFile file(path, AtomicFile::Expected::Replacing);
     const std::string text = joinWithCrLf(lines);
     file.write(text.data(), text.size());
@@ -58,7 +62,7 @@ void writeLinesAtomically(const std::string& path, const std::vector<std::string
 }
 
 void createEmptyFile(const std::string& path) {
-    Descriptor file(openOrFail(kCreatingFile, path, O_WRONLY | O_CREAT));
+    Descriptor file = openPlainFile(kCreatingFile, path, O_WRONLY | O_CREAT);
     file.close(kCreatingFile, path);
 }
 
@@ -68,7 +72,7 @@ bool plainFileExists(const std::string& path) {
 }
 
 void appendLine(const std::string& path, const std::string& line) {
-    Descriptor file(openOrFail(kWriting, path, O_WRONLY | O_CREAT | O_APPEND));
+    Descriptor file = openPlainFile(kWriting, path, O_WRONLY | O_CREAT | O_APPEND);
     const std::string text = line + "\r\n";
     writeAll(file.get(), text.data(), text.size(), path);
     file.close(kWriting, path);
