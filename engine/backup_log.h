@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/host.h"
+#include "platform/program_starter.h"
 
 namespace engine {
 

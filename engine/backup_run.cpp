@@ -5,7 +5,7 @@
 #include "engine/backup_log.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
-#include "platform/host.h"
+#include "platform/time_stamp.h"
 #include "platform/listing.h"
 #include "platform/removable_media.h"
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 
 namespace engine {
@@ -42,22 +43,18 @@ std::string defaultTargetFolder(platform::PathStyle style) {
     return style == platform::PathStyle::Windows ? "C:\\temp" : "/tmp";
 }
 
-std::string programFile(const std::string& programFolder, const char* name) {
-    return programFolder + platform::separator(platform::hostStyle()) + name;
-}
-
 std::string loadTargetFolder(const std::string& programFolder) {
     const std::vector<std::string> lines =
-        as(kLoadingTarget, [&] { return readOrCreate(programFile(programFolder, kTargetFolderFile)); });
+        as(kLoadingTarget, [&] { return readOrCreate(platform::programFile(programFolder, kTargetFolderFile)); });
     return lines.empty() ? defaultTargetFolder(platform::hostStyle()) : lines.back();
 }
 
 std::vector<std::string> loadSourceFolders(const std::string& programFolder) {
-    return as(kLoadingFolderList, [&] { return readOrCreate(programFile(programFolder, kFolderListFile)); });
+    return as(kLoadingFolderList, [&] { return readOrCreate(platform::programFile(programFolder, kFolderListFile)); });
 }
 
 void saveTargetFolder(const std::string& programFolder, const std::string& target) {
-    const std::string file = programFile(programFolder, kTargetFolderFile);
+    const std::string file = platform::programFile(programFolder, kTargetFolderFile);
     if (holdsLineBreak(target)) {
         throw platform::Failure(kSavingTarget, EINVAL, "The folder's name holds a line break", file);
     }
@@ -65,7 +62,7 @@ void saveTargetFolder(const std::string& programFolder, const std::string& targe
 }
 
 void saveSourceFolders(const std::string& programFolder, const std::vector<std::string>& folders) {
-    const std::string file = programFile(programFolder, kFolderListFile);
+    const std::string file = platform::programFile(programFolder, kFolderListFile);
     as(kSavingFolderList, [&] { platform::writeLinesAtomically(file, folders); });
 }
 

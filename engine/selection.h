@@ -22,9 +22,6 @@ inline constexpr const char* kFolderListFile = "velmora.dat";
 // on POSIX.
 std::string defaultTargetFolder(platform::PathStyle style);
 
-// The path of a file named `name` in `programFolder`.
-std::string programFile(const std::string& programFolder, const char* name);
-
 // The four below tell every Failure as one of loading or saving the
 // selection, with the selection file's path: "Cannot load the target folder
 // from /opt/backup/velmora1.dat: Is a directory".
