@@ -94,7 +94,7 @@ private:
                 throw lineBreakFailure(entry);
             }
             const std::string destination = platform::destinationFolder(style_, selection_.targetFolder, entry);
-            const platform::TargetFolder folder = CreateFolderChain(style_, destination)
+            const platform::TargetFolder folder = CreateFolderChain(style_, destination, entry)
                                                       ? platform::TargetFolder::JustCreated
                                                       : platform::TargetFolder::MayHoldTarget;
             // Only a folder that was there before can hold what a killed copy left.
@@ -171,12 +171,12 @@ std::string progressText(const std::string& sourcePath, const std::string& desti
     return text;
 }
 
-bool CreateFolderChain(platform::PathStyle style, const std::string& path) {
+bool CreateFolderChain(platform::PathStyle style, const std::string& path, const std::string& sourceFolder) {
     bool created = false;
     for (const std::string& folder : platform::folderChain(style, path)) {
         if (platform::pathExists(folder)) continue;
         try {
-            platform::createFolder(folder);
+            platform::createFolder(folder, platform::mirroredFolder(style, path, sourceFolder, folder));
             created = true;
         } catch (const platform::Failure& failure) {
             // Something else made it between the test and the creation; it

@@ -5,8 +5,10 @@
 namespace platform {
 
 // Copies the plain file `source` to `target`, creating or replacing it.
-// The copy gets the source's modification time and is written as an
-// AtomicFile: it takes the target's name only when complete, as a new name
+// The copy gets the source's modification time and its read, write and run
+// bits with owner read and write added, less any that an earlier target it
+// replaces lacked: a backup the user made private stays private. Its owner
+// is the caller. It is written as an AtomicFile: it takes the target's name only when complete, as a new name
 // where there is none (never replacing one that turns up meanwhile before it
 // is checked) or by a rename over an earlier target. So a failed or
 // interrupted copy never leaves a partial file under the name, an earlier
@@ -29,8 +31,14 @@ void copyFile(const std::string& source, const std::string& target,
 // Whether anything (file, folder, device) exists at `path`, hidden or not.
 bool pathExists(const std::string& path);
 
-// Creates one folder; its parent must exist. Throws Failure.
-void createFolder(const std::string& path);
+// Creates one folder; its parent must exist. When `model` names a folder,
+// the new one takes its read, write and search bits (and the bit that keeps
+// others from deleting what is not theirs, but no bit that acts as its
+// owner) with owner read, write and search added, and is open to no one
+// else until it has them; otherwise (none is given, or it is gone) the
+// host's default for a new folder. Throws Failure when the folder cannot be
+// created or given its bits.
+void createFolder(const std::string& path, const std::string& model = {});
 
 // Deletes a file. Throws Failure.
 void deleteFile(const std::string& path);

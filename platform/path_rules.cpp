@@ -85,6 +85,19 @@ std::vector<std::string> folderChain(PathStyle style, std::string_view path) {
     return tests;
 }
 
+std::string mirroredFolder(PathStyle style, std::string_view destination, std::string_view sourceFolder,
+                           std::string_view folder) {
+    const std::string prefix = withTrailingSeparator(style, sourceFolder);
+    const std::size_t root = rootLength(style, prefix);
+    // The destination ends in the source prefix without its root; what
+    // comes before that is the target root.
+    const std::size_t mirrored = prefix.size() - root;
+    if (root == 0 || destination.size() < mirrored) return {};
+    const std::size_t targetRoot = destination.size() - mirrored;
+    if (folder.size() <= targetRoot || !destination.starts_with(folder)) return {};
+    return prefix.substr(0, root + folder.size() - targetRoot);
+}
+
 std::string listedForm(PathStyle style, std::string_view path) {
     return style == PathStyle::Windows ? upperCased(path) : std::string(path);
 }

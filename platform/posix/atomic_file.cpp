@@ -77,9 +77,13 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // The path through which linkat gives an open file a name.
 std::string selfLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// The mode a temporary is created with: its writer's alone while its bits
+// are still to be set, else the host's default for a new file.
+mode_t creationMode(const AtomicFile::Handle& handle) { return handle.permissions ? 0600 : 0666; }
+
 // A file with no name in `folder`, or -1 where the file system cannot make one.
-int openUnnamed(const std::string& folder, const std::string& target) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+int openUnnamed(const std::string& folder, const std::string& target, mode_t mode) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return -1;
     throw Failure::fromErrno(kWriting, errno, target);
@@ -105,7 +109,7 @@ bool lockedUnderItsName(int fd, const std::string& path, const std::string& targ
 void openNamed(AtomicFile::Handle& handle, const std::string& folder, const std::string& target) {
     for (;;) {
         std::string path = folder + uniqueTemporaryName();
-        Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creationMode(handle)));
         if (file.get() < 0) {
             if (errno == EEXIST) continue;
             throw Failure::fromErrno(kWriting, errno, target);
@@ -134,11 +138,22 @@ void nameTemporary(AtomicFile::Handle& handle, const std::string& target) {
     }
 }
 
-// Readies the temporary for a rename: named, and closed with its lock still
-// held. The close can be the first report of a lost write, so it comes
-// before the name moves.
+// Gives the temporary its bits before it takes the target's name, through
+// whichever of its descriptors is still open.
+void setFinalPermissions(const AtomicFile::Handle& handle, const std::string& target) {
+    if (!handle.permissions) return;
+    const int fd = handle.file.get() >= 0 ? handle.file.get() : handle.lockHolder.get();
+    if (::fchmod(fd, *handle.permissions) != 0 && !noPermissionBits(errno)) {
+        throw Failure::fromErrno(kWriting, errno, target);
+    }
+}
+
+// Readies the temporary for a rename: named, with its bits, and closed with
+// its lock still held. The close can be the first report of a lost write, so
+// it comes before the name moves.
 void readyForRename(AtomicFile::Handle& handle, const std::string& target) {
     if (handle.name.empty()) nameTemporary(handle, target);
+    setFinalPermissions(handle, target);
     if (handle.file.get() < 0) return;  // closed by a commit that found the target's name taken
     handle.lockHolder = Descriptor(::dup(handle.file.get()));
     if (handle.lockHolder.get() < 0) throw Failure::fromErrno(kWriting, errno, target);
@@ -196,13 +211,14 @@ AtomicFile::Handle::~Handle() {
     if (!name.empty()) ::unlink(name.c_str());
 }
 
-AtomicFile::AtomicFile(std::string target, Expected expected)
+AtomicFile::AtomicFile(std::string target, Expected expected, std::optional<unsigned> permissions)
     : target_(std::move(target)), handle_(std::make_unique<Handle>()) {
+    if (permissions) handle_->permissions = static_cast<mode_t>(*permissions & 0777);
     const std::string folder = folderOf(target_);
     // A replacement needs a name to rename in any case; giving one to an
     // unnamed file afterwards would add a link through /proc and, on a
     // journalled file system, a stay on its list of orphans.
-    if (expected == Expected::NewName) handle_->file = Descriptor(openUnnamed(folder, target_));
+    if (expected == Expected::NewName) handle_->file = Descriptor(openUnnamed(folder, target_, creationMode(*handle_)));
     if (handle_->file.get() < 0) openNamed(*handle_, folder, target_);
 }
 
@@ -214,9 +230,14 @@ void AtomicFile::sync() {
     if (::fsync(handle_->file.get()) != 0) throw Failure::fromErrno(kWriting, errno, target_);
 }
 
+void AtomicFile::setPermissions(unsigned permissions) {
+    handle_->permissions = static_cast<mode_t>(permissions & 0777);
+}
+
 bool AtomicFile::commitAsNewName() {
     Handle& handle = *handle_;
     if (handle.name.empty()) {
+        setFinalPermissions(handle, target_);
         // The unnamed file takes the target's name itself, which saves a
         // temporary name and a rename.
         if (::linkat(AT_FDCWD, selfLink(handle.file.get()).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {

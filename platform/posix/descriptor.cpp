@@ -65,6 +65,8 @@ Failure notPlainFile(Operation operation, unsigned mode, const std::string& path
     return Failure(operation, EINVAL, std::string("Is a ") + kind + ", not a plain file", path);
 }
 
+bool noPermissionBits(int err) noexcept { return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP; }
+
 std::size_t readSome(int fd, char* buffer, std::size_t size, const std::string& path) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, size);

@@ -42,6 +42,11 @@ Descriptor openPlainFile(Operation operation, const std::string& path, int flags
 // a plain file must be.
 Failure notPlainFile(Operation operation, unsigned mode, const std::string& path);
 
+// Whether a failed chmod with `err` means the file system keeps no such
+// bits (FAT, for one): its files have the bits the drive was mounted with,
+// which is the user's choice for that drive, so there is nothing to mend.
+bool noPermissionBits(int err) noexcept;
+
 // Reads up to `size` bytes into `buffer`, retrying an interrupted read;
 // returns how many it read, 0 at the end of the file. Throws Failure naming
 // `path` on an error.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,11 @@ constexpr Operation kCopyingTo{"copy to", "copying to"};
 constexpr Operation kFlushing{"flush the file system of", "flushing"};
 
 // Refuses, before any data moves, every target that must not be replaced.
-// Returns whether there is a target to replace.
-bool checkTarget(const struct stat& source, const std::string& target) {
+// Returns the permission bits of the target there is to replace, if any.
+std::optional<mode_t> checkTarget(const struct stat& source, const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
-        if (errno == ENOENT) return false;
+        if (errno == ENOENT) return std::nullopt;
         throw Failure::fromErrno(kCopyingTo, errno, target);
     }
     if (st.st_dev == source.st_dev && st.st_ino == source.st_ino) {
@@ -34,7 +35,14 @@ bool checkTarget(const struct stat& source, const std::string& target) {
     if (S_ISDIR(st.st_mode)) throw Failure::fromErrno(kCopyingTo, EISDIR, target);
     // Root may write anyway; a read-only backup is the user's wish to keep it.
     if ((st.st_mode & S_IWUSR) == 0) throw Failure::fromErrno(kCopyingTo, EACCES, target);
-    return true;
+    return st.st_mode & 0777;
+}
+
+// A copy is open to no one its source is closed to, and stays closed to
+// whom the user closed an earlier copy; its owner can always replace it.
+mode_t copyPermissions(mode_t source, std::optional<mode_t> earlierCopy) {
+    const mode_t bits = (source & 0777) | S_IRUSR | S_IWUSR;
+    return earlierCopy ? bits & (*earlierCopy | S_IRUSR | S_IWUSR) : bits;
 }
 
 // Copies in the kernel where it can; falls back to plain reads and writes
@@ -63,8 +71,11 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
     struct stat st {};
     if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(kReading, errno, source);
     if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(kReading, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
-    const bool newName = folder == TargetFolder::JustCreated || !checkTarget(st, target);
-    AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing);
+    const std::optional<mode_t> earlier =
+        folder == TargetFolder::JustCreated ? std::nullopt : checkTarget(st, target);
+    const bool newName = !earlier;
+    AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing,
+                    copyPermissions(st.st_mode, earlier));
     copyContent(from.get(), copy, source);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(kWriting, errno, target);
@@ -72,8 +83,8 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
         if (copy.commitAsNewName()) return;
         // A name turned up meanwhile, or was there after all in a folder the
         // run has just made: it passes the same checks before the copy
-        // replaces it.
-        checkTarget(st, target);
+        // replaces it, and keeps it as closed as it was.
+        copy.setPermissions(copyPermissions(st.st_mode, checkTarget(st, target)));
     }
     copy.commitReplacing();
 }
@@ -83,8 +94,26 @@ bool pathExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-void createFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+void createFolder(const std::string& path, const std::string& model) {
+    struct stat st {};
+    if (model.empty() || ::stat(model.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (::mkdir(path.c_str(), 0777) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+        return;
+    }
+    if (::mkdir(path.c_str(), S_IRWXU) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+    // Set through the folder just made, never through a link someone put
+    // under its name meanwhile. The sticky bit stays, for it only narrows
+    // who may delete; the source's set-id bits do not, for they would act
+    // for the owner. A set-group bit the new folder has from its parent is
+    // the target's rule for the group of what is made in it, and stays.
+    Descriptor folder(openOrFail(kCreatingFolder, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat made {};
+    if (::fstat(folder.get(), &made) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+    const mode_t bits = (st.st_mode & (0777 | S_ISVTX)) | (made.st_mode & S_ISGID) | S_IRWXU;
+    if (::fchmod(folder.get(), bits) != 0 && !noPermissionBits(errno)) {
+        throw Failure::fromErrno(kCreatingFolder, errno, path);
+    }
+    folder.close(kCreatingFolder, path);
 }
 
 void deleteFile(const std::string& path) {

@@ -112,6 +112,41 @@ INSTANTIATE_TEST_SUITE_P(Switch, BackupRunSwitch,
                                          SwitchCase{"AllFileTypes", true, {"PLAN.DWG", "PLAN.DXF", "plan.dwg"}}),
                          [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
+struct ModeCase {
+    const char* name;
+    mode_t parent;  // of the source folder
+    mode_t folder;
+    mode_t drawing;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupRunModes : public BackupRun, public testing::WithParamInterface<ModeCase> {};
+
+// Under the usual umask, each folder the run makes below the target takes
+// the bits of the source folder it mirrors and the copy its drawing's; the
+// target folder itself mirrors nothing and takes the host's default.
+TEST_P(BackupRunModes, AMirrorIsOpenToNoOneItsSourceIsClosedTo) {
+    const ModeCase& c = GetParam();
+    const test_support::ScopedUmask umask(022);
+    const std::string source = sourceWith("jobs/2001", {"PLAN.DWG"});
+    ASSERT_EQ(chmod((source + "/PLAN.DWG").c_str(), c.drawing), 0);
+    ASSERT_EQ(chmod(source.c_str(), c.folder), 0);
+    ASSERT_EQ(chmod((work / "jobs").c_str(), c.parent), 0);
+
+    EXPECT_EQ(countsOf(run({source})), Counts(1, 1, 0));
+
+    EXPECT_EQ(test_support::permissionsOf(target), 0755);
+    EXPECT_EQ(test_support::permissionsOf(mirror(work / "jobs")), static_cast<int>(c.parent));
+    EXPECT_EQ(test_support::permissionsOf(mirror(source)), static_cast<int>(c.folder));
+    EXPECT_EQ(test_support::permissionsOf(mirror(source) + "PLAN.DWG"), static_cast<int>(c.drawing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BackupRunModes,
+                         testing::Values(ModeCase{"Private", 0711, 0700, 0600},
+                                         ModeCase{"GroupMayRead", 0750, 0750, 0640}),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
 TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
     const std::string source = sourceWith("jobs", {"PLAN.DWG", "B.DWG"});
     writeFile(mirror(source) + "PLAN.DWG", "earlier plan");

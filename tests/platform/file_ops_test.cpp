@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "platform/failure.h"
 #include "platform/process_setup.h"
 #include "tests/support/child.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/temp_dir.h"
 
+using test_support::permissionsOf;
+using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::Temporaries;
@@ -144,6 +148,40 @@ TEST_P(CopyFile, AFailedCloseLeavesTheEarlierCopyOrNoFile) {
     }
 }
 
+struct ModeCase {
+    const char* what;
+    mode_t source;
+    std::optional<mode_t> earlierCopy;
+    mode_t copy;
+    platform::TargetFolder folder = platform::TargetFolder::MayHoldTarget;
+};
+
+// Under the usual umask, which must neither widen nor narrow a copy.
+TEST_P(CopyFile, TakesTheSourcesBitsAndKeepsAnEarlierCopyAsClosedAsItWas) {
+    const test_support::ScopedUmask umask(022);
+    const platform::TargetFolder thoughtNew = platform::TargetFolder::JustCreated;
+    for (const ModeCase& c : {
+             ModeCase{"private source", 0600, std::nullopt, 0600},
+             ModeCase{"source its group may read", 0640, std::nullopt, 0640},
+             ModeCase{"source anyone may write", 0666, std::nullopt, 0666},
+             ModeCase{"read-only source: the copy stays replaceable", 0440, std::nullopt, 0640},
+             ModeCase{"earlier copy made private", 0644, 0600, 0600},
+             ModeCase{"earlier copy made private, in a folder thought new", 0644, 0600, 0600, thoughtNew},
+             ModeCase{"earlier copy wider than the source", 0600, 0644, 0600},
+         }) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(source().c_str(), c.source), 0);
+        if (c.earlierCopy) {
+            writeFile(target(), "earlier backup");
+            ASSERT_EQ(chmod(target().c_str(), *c.earlierCopy), 0);
+        }
+        platform::copyFile(source(), target(), c.folder);
+        EXPECT_EQ(permissionsOf(target()), static_cast<int>(c.copy));
+        EXPECT_EQ(readFile(target()), "new drawing");
+        ASSERT_EQ(unlink(target().c_str()), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Temporaries, CopyFile, test_support::kBothTemporaries, test_support::temporariesName);
 
 TEST(FileOps, FoldersAndFiles) {
@@ -155,6 +193,27 @@ TEST(FileOps, FoldersAndFiles) {
     platform::deleteFile(dir / "f");
     EXPECT_THROW(platform::deleteFile(dir / "f"), platform::Failure);
     EXPECT_NO_THROW(platform::flushFileSystem(dir.path()));
+}
+
+// The set-id bits of a model would act for the new folder's owner; a set
+// group bit from its parent is the target's own rule and stays.
+TEST(FileOps, AFolderTakesItsModelsBitsButNoSetIdBitOfIt) {
+    const test_support::ScopedUmask umask(022);
+    TempDir dir;
+    makeFolders(dir / "model");
+    ASSERT_EQ(chmod((dir / "model").c_str(), 07750), 0);
+    makeFolders(dir / "shared");
+    ASSERT_EQ(chmod((dir / "shared").c_str(), 02755), 0);
+
+    platform::createFolder(dir / "copy", dir / "model");
+    EXPECT_EQ(permissionsOf(dir / "copy"), 01750);
+    platform::createFolder(dir / "shared/copy", dir / "model");
+    EXPECT_EQ(permissionsOf(dir / "shared/copy"), 03750);
+    ASSERT_EQ(chmod((dir / "model").c_str(), 0500), 0);
+    platform::createFolder(dir / "private", dir / "model");
+    EXPECT_EQ(permissionsOf(dir / "private"), 0700) << "its owner can still fill it";
+    platform::createFolder(dir / "plain", dir / "gone");
+    EXPECT_EQ(permissionsOf(dir / "plain"), 0755);
 }
 
 }  // namespace
