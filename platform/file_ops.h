@@ -5,10 +5,13 @@
 namespace platform {
 
 // Copies the plain file `source` to `target`, creating or replacing it.
-// The copy gets the source's modification time and its read, write and run
-// bits with owner read and write added, less any that an earlier target it
-// replaces lacked: a backup the user made private stays private. Its owner
-// is the caller. It is written as an AtomicFile: it takes the target's name only when complete, as a new name
+// The copy gets the source's modification time, its holes (a sparse source
+// stays sparse where the file systems can tell data from hole; the bytes are
+// equal either way) and its read, write and run bits with owner read and
+// write added, less any that an earlier target it replaces lacked: a backup
+// the user made private stays private. Its owner is the caller. The copy
+// ends at the size the source had when it was opened, or sooner where the
+// source has shrunk meanwhile. It is written as an AtomicFile: it takes the target's name only when complete, as a new name
 // where there is none (never replacing one that turns up meanwhile before it
 // is checked) or by a rename over an earlier target. So a failed or
 // interrupted copy never leaves a partial file under the name, an earlier

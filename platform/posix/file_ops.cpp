@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -45,23 +47,105 @@ mode_t copyPermissions(mode_t source, std::optional<mode_t> earlierCopy) {
     return earlierCopy ? bits & (*earlierCopy | S_IRUSR | S_IWUSR) : bits;
 }
 
-// Copies in the kernel where it can; falls back to plain reads and writes
-// across file systems that cannot share data.
-void copyContent(int from, AtomicFile& to, const std::string& source) {
-    for (;;) {
-        const ssize_t n = ::copy_file_range(from, nullptr, to.handle().file.get(), nullptr, 1 << 30, 0);
-        if (n > 0) continue;
-        if (n == 0) return;
-        if (errno == EINTR) continue;
-        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) break;
-        // A full target, or one over its limits, is the target's failure.
-        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-            throw Failure::fromErrno(kWriting, errno, to.target());
+// Copies runs of a source's bytes to the same places in its copy: in the
+// kernel while it can, else through a buffer, for good, across file systems
+// that cannot share data.
+class RangeCopier {
+public:
+    RangeCopier(int from, AtomicFile& to, const std::string& source) : from_(from), to_(to), source_(source) {}
+
+    // Copies the bytes [offset, end). Returns where the copied bytes end:
+    // `end`, or sooner where the source ends sooner, for it has shrunk.
+    off_t copy(off_t offset, off_t end) {
+        if (inKernel_) offset = copyInKernel(offset, end);
+        return inKernel_ ? offset : copyThroughBuffer(offset, end);
+    }
+
+private:
+    off_t copyInKernel(off_t offset, off_t end) {
+        while (offset < end) {
+            off_t in = offset;
+            off_t out = offset;
+            const std::size_t size = static_cast<std::size_t>(std::min<off_t>(end - offset, 1 << 30));
+            const ssize_t n = ::copy_file_range(from_, &in, to_.handle().file.get(), &out, size, 0);
+            if (n > 0) {
+                offset += n;
+                continue;
+            }
+            if (n == 0) return offset;
+            if (errno == EINTR) continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+                inKernel_ = false;
+                return offset;
+            }
+            // A full target, or one over its limits, is the target's failure.
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+                throw Failure::fromErrno(kWriting, errno, to_.target());
+            }
+            throw Failure::fromErrno(kReading, errno, source_);
         }
+        return offset;
+    }
+
+    off_t copyThroughBuffer(off_t offset, off_t end) {
+        if (::lseek(from_, offset, SEEK_SET) < 0) throw Failure::fromErrno(kReading, errno, source_);
+        if (::lseek(to_.handle().file.get(), offset, SEEK_SET) < 0) {
+            throw Failure::fromErrno(kWriting, errno, to_.target());
+        }
+        buffer_.resize(1 << 17);
+        while (offset < end) {
+            const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - offset, buffer_.size()));
+            const std::size_t got = readSome(from_, buffer_.data(), wanted, source_);
+            if (got == 0) return offset;
+            to_.write(buffer_.data(), got);
+            offset += static_cast<off_t>(got);
+        }
+        return offset;
+    }
+
+    const int from_;
+    AtomicFile& to_;
+    const std::string& source_;
+    bool inKernel_ = true;
+    std::vector<char> buffer_;
+};
+
+// The next run of data in `from` that starts at or after `offset` and before
+// `size`, cut at `size`; none where only hole is left. Where the file
+// system cannot tell data from hole, all of the rest is data.
+std::optional<std::pair<off_t, off_t>> nextData(int from, off_t offset, off_t size, const std::string& source) {
+    const off_t data = ::lseek(from, offset, SEEK_DATA);
+    if (data < 0) {
+        if (errno == ENXIO) return std::nullopt;  // hole up to the end, or the file has shrunk below `offset`
+        if (errno == EINVAL) return std::pair{offset, size};
         throw Failure::fromErrno(kReading, errno, source);
     }
-    std::vector<char> buffer(1 << 17);
-    while (const std::size_t got = readSome(from, buffer.data(), buffer.size(), source)) to.write(buffer.data(), got);
+    if (data >= size) return std::nullopt;
+    const off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0) throw Failure::fromErrno(kReading, errno, source);
+    return std::pair{data, std::min(hole, size)};
+}
+
+// Copies the data of the source, `size` bytes long when opened, and leaves
+// its holes unwritten. Bytes appended meanwhile are not copied, so a file
+// that keeps growing cannot keep the copy going.
+void copyContent(int from, off_t size, AtomicFile& to, const std::string& source) {
+    RangeCopier copier(from, to, source);
+    off_t copied = 0;
+    for (off_t offset = 0; offset < size;) {
+        const std::optional<std::pair<off_t, off_t>> data = nextData(from, offset, size, source);
+        if (!data) break;
+        copied = copier.copy(data->first, data->second);
+        if (copied < data->second) break;  // the source has shrunk
+        offset = copied;
+    }
+    if (copied == size) return;
+    // A hole at the end has no data to write; a source that has shrunk
+    // meanwhile ends where it ends now.
+    struct stat now {};
+    if (::fstat(from, &now) != 0) throw Failure::fromErrno(kReading, errno, source);
+    const off_t length = std::min(size, std::max(copied, now.st_size));
+    if (::ftruncate(to.handle().file.get(), length) != 0) throw Failure::fromErrno(kWriting, errno, to.target());
 }
 
 }  // namespace
@@ -76,7 +160,7 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
     const bool newName = !earlier;
     AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing,
                     copyPermissions(st.st_mode, earlier));
-    copyContent(from.get(), copy, source);
+    copyContent(from.get(), st.st_size, copy, source);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(kWriting, errno, target);
     if (newName) {

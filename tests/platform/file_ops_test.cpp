@@ -1,10 +1,13 @@
 #include "platform/file_ops.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/process_setup.h"
@@ -179,6 +182,70 @@ TEST_P(CopyFile, TakesTheSourcesBitsAndKeepsAnEarlierCopyAsClosedAsItWas) {
         EXPECT_EQ(permissionsOf(target()), static_cast<int>(c.copy));
         EXPECT_EQ(readFile(target()), "new drawing");
         ASSERT_EQ(unlink(target().c_str()), 0);
+    }
+}
+
+// A file of `size` bytes that holds data only in the 4 KiB blocks at
+// `dataAt`, each filled with bytes of its own.
+void writeSparseFile(const std::string& path, off_t size, std::initializer_list<off_t> dataAt) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    char fill = 'a';
+    for (const off_t offset : dataAt) {
+        const std::string block(4096, fill++);
+        ASSERT_EQ(pwrite(fd, block.data(), block.size(), offset), static_cast<ssize_t>(block.size()));
+    }
+    ASSERT_EQ(close(fd), 0);
+}
+
+off_t allocatedBytes(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return static_cast<off_t>(st.st_blocks) * 512;
+}
+
+// Whether two files hold the same bytes, read a piece at a time: a sparse
+// file's holes read as zeros, and there are many of them.
+bool sameBytes(const std::string& a, const std::string& b) {
+    const int fa = open(a.c_str(), O_RDONLY);
+    const int fb = open(b.c_str(), O_RDONLY);
+    std::vector<char> pa(1 << 20), pb(1 << 20);
+    bool same = fa >= 0 && fb >= 0;
+    while (same) {
+        const ssize_t na = read(fa, pa.data(), pa.size());
+        const ssize_t nb = read(fb, pb.data(), pb.size());
+        same = na == nb && na >= 0 && std::equal(pa.begin(), pa.begin() + std::max<ssize_t>(na, 0), pb.begin());
+        if (na <= 0) break;
+    }
+    if (fa >= 0) close(fa);
+    if (fb >= 0) close(fb);
+    return same;
+}
+
+struct SparseCase {
+    const char* what;
+    std::initializer_list<off_t> dataAt;
+};
+
+TEST_P(CopyFile, ASparseSourceStaysSparseWithItsBytesEqual) {
+    constexpr off_t kSize = 64 << 20;
+    for (const bool inKernel : {true, false}) {
+        for (const SparseCase& c : {
+                 SparseCase{"data at the start, in the middle and at the end", {0, kSize / 2, kSize - 4096}},
+                 SparseCase{"data at the start, a hole to the end", {0}},
+                 SparseCase{"all hole", {}},
+             }) {
+            if (!inKernel && c.dataAt.size() == 0) continue;  // nothing to copy either way
+            SCOPED_TRACE(std::string(c.what) + (inKernel ? ", copied in the kernel" : ", across file systems"));
+            writeSparseFile(source(), kSize, c.dataAt);
+            if (allocatedBytes(source()) >= kSize / 64) GTEST_SKIP() << "this file system keeps no holes";
+            if (!inKernel) test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
+            platform::copyFile(source(), target());
+            EXPECT_FALSE(test_support::hostFaultPending());
+            EXPECT_LT(allocatedBytes(target()), kSize / 64);
+            EXPECT_TRUE(sameBytes(target(), source()));
+        }
     }
 }
 
