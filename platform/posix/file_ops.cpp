@@ -126,18 +126,25 @@ std::optional<std::pair<off_t, off_t>> nextData(int from, off_t offset, off_t si
     return std::pair{data, std::min(hole, size)};
 }
 
-// Copies the data of the source, `size` bytes long when opened, and leaves
-// its holes unwritten. Bytes appended meanwhile are not copied, so a file
-// that keeps growing cannot keep the copy going.
-void copyContent(int from, off_t size, AtomicFile& to, const std::string& source) {
+// Copies the data of the source, as `opened` describes it, and leaves its
+// holes unwritten. Bytes appended meanwhile are not copied, so a file that
+// keeps growing cannot keep the copy going.
+void copyContent(int from, const struct stat& opened, AtomicFile& to, const std::string& source) {
+    const off_t size = opened.st_size;
     RangeCopier copier(from, to, source);
     off_t copied = 0;
-    for (off_t offset = 0; offset < size;) {
-        const std::optional<std::pair<off_t, off_t>> data = nextData(from, offset, size, source);
-        if (!data) break;
-        copied = copier.copy(data->first, data->second);
-        if (copied < data->second) break;  // the source has shrunk
-        offset = copied;
+    // A file with a block for every byte has no hole to look for (st_blocks
+    // counts 512-byte units).
+    if (opened.st_blocks * 512 >= size) {
+        copied = copier.copy(0, size);
+    } else {
+        for (off_t offset = 0; offset < size;) {
+            const std::optional<std::pair<off_t, off_t>> data = nextData(from, offset, size, source);
+            if (!data) break;
+            copied = copier.copy(data->first, data->second);
+            if (copied < data->second) break;  // the source has shrunk
+            offset = copied;
+        }
     }
     if (copied == size) return;
     // A hole at the end has no data to write; a source that has shrunk
@@ -160,7 +167,7 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
     const bool newName = !earlier;
     AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing,
                     copyPermissions(st.st_mode, earlier));
-    copyContent(from.get(), st.st_size, copy, source);
+    copyContent(from.get(), st, copy, source);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(kWriting, errno, target);
     if (newName) {

@@ -249,6 +249,16 @@ TEST_P(CopyFile, ASparseSourceStaysSparseWithItsBytesEqual) {
     }
 }
 
+TEST_P(CopyFile, ACopyIntoAnotherFileSystemGoesThroughABufferWithItsBytesEqual) {
+    std::string drawing(1 << 20, '\0');
+    for (std::size_t i = 0; i < drawing.size(); ++i) drawing[i] = static_cast<char>(i * 7 + i / 4096);
+    writeFile(source(), drawing);
+    test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
+    platform::copyFile(source(), target());
+    EXPECT_FALSE(test_support::hostFaultPending());
+    EXPECT_TRUE(sameBytes(target(), source()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Temporaries, CopyFile, test_support::kBothTemporaries, test_support::temporariesName);
 
 TEST(FileOps, FoldersAndFiles) {
