@@ -11,6 +11,8 @@ namespace engine {
 
 namespace {
 
+constexpr platform::Operation kBackingUpTo{"back up to", "backing up to"};
+
 // One backup run: the counts, and whether a failure of the run itself has
 // already been shown, live as long as the run.
 class Run {
@@ -23,7 +25,7 @@ public:
         if (platform::isAbsentDrive(selection_.targetFolder, mediaFolders)) {
             // Its folder would be made on the system's own disk and filled
             // there, while the drive the user meant sits in a drawer.
-            reportRunFailure(platform::deviceUnavailable(selection_.targetFolder));
+            reportRunFailure(platform::deviceUnavailable(kBackingUpTo, selection_.targetFolder));
             return counts_;
         }
         for (const std::string& entry : selection_.sourceFolders) backUpFolder(entry);
@@ -89,7 +91,7 @@ private:
                 throw lineBreakFailure(entry);
             }
             const std::string destination = platform::destinationFolder(style_, selection_.targetFolder, entry);
-            const platform::TargetFolder folder = CreateFolderChain(style_, destination)
+            const platform::TargetFolder folder = CreateFolderChain(style_, destination, entry)
                                                       ? platform::TargetFolder::JustCreated
                                                       : platform::TargetFolder::MayHoldTarget;
             // Only a folder that was there before can hold what a killed copy left.
@@ -109,10 +111,14 @@ private:
         } catch (const platform::Failure& failure) {
             // The folder cannot be gone through (or no further): one line for
             // it, counted as a file not backed up so the summary never shows
-            // a clean run.
+            // a clean run. An entry without a root would read as the root
+            // folder itself; it is shown as it was given.
             ++counts_.processed;
             ++counts_.notBackedUp;
-            logFailure(failureLine(platform::timeStamp(), sourcePrefix, failure.description()));
+            const bool ofEntry = failure.path() == entry || failure.path() == sourcePrefix;
+            logFailure(failureLine(platform::timeStamp(),
+                                   platform::rootLength(style_, entry) == 0 ? '"' + entry + '"' : sourcePrefix,
+                                   logDescription(failure, ofEntry)));
         }
     }
 
@@ -124,7 +130,8 @@ private:
             platform::copyFile(sourcePath, targetPath, folder);
         } catch (const platform::Failure& failure) {
             ++counts_.notBackedUp;
-            logFailure(failureLine(platform::timeStamp(), sourcePath, failure.description()));
+            logFailure(
+                failureLine(platform::timeStamp(), sourcePath, logDescription(failure, failure.path() == sourcePath)));
             return;
         }
         ++counts_.backedUp;
@@ -161,12 +168,12 @@ std::string progressText(const std::string& sourcePath, const std::string& desti
     return text;
 }
 
-bool CreateFolderChain(platform::PathStyle style, const std::string& path) {
+bool CreateFolderChain(platform::PathStyle style, const std::string& path, const std::string& sourceFolder) {
     bool created = false;
     for (const std::string& folder : platform::folderChain(style, path)) {
         if (platform::pathExists(folder)) continue;
         try {
-            platform::createFolder(folder);
+            platform::createFolder(folder, platform::mirroredFolder(style, path, sourceFolder, folder));
             created = true;
         } catch (const platform::Failure& failure) {
             // Something else made it between the test and the creation; it

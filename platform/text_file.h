@@ -8,6 +8,10 @@ namespace platform {
 // The program holds text as UTF-8. On POSIX the files hold the same bytes;
 // on Windows they are in the ANSI code page, converted on reading and
 // writing.
+//
+// Each function here works on plain files alone: a folder, FIFO, device or
+// socket under the name is a Failure ("Is a FIFO, not a plain file"), and
+// none of them waits on one.
 
 // Reads every line of a text file. CR LF, LF and a lone CR each end a line;
 // a final line without an end counts; the line ends are not kept.
@@ -24,9 +28,10 @@ std::string joinWithCrLf(const std::vector<std::string>& lines);
 // written as an AtomicFile, flushed to the device, then renamed over it, so
 // that a reader sees the old lines or the new ones and two writers at once
 // leave the lines of one of them. Throws Failure on any failed write, flush,
-// close or rename, and on Windows for a line the ANSI code page cannot hold
-// (a selection file must give back the very names written to it); the old
-// file then stands.
+// close or rename, or when something other than a plain file bears the
+// name, and on Windows for a line the ANSI code page cannot hold (a
+// selection file must give back the very names written to it); the old file
+// then stands.
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
 // Creates the file empty when it is missing. Throws Failure.

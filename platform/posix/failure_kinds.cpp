@@ -19,7 +19,9 @@ bool meansDeviceUnavailable(const Failure& failure) {
     }
 }
 
-Failure deviceUnavailable(std::string path) { return Failure(ENOMEDIUM, "Device Unavailable", std::move(path)); }
+Failure deviceUnavailable(Operation operation, std::string path) {
+    return Failure(operation, ENOMEDIUM, "Device Unavailable", std::move(path));
+}
 
 bool meansNameTaken(const Failure& failure) { return failure.number() == EEXIST; }
 

@@ -26,11 +26,11 @@ FileLock& FileLock::operator=(FileLock&&) noexcept = default;
 FileLock::~FileLock() = default;
 
 std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
-    auto held = std::make_unique<Held>(openOrFail(path, O_RDWR | O_CREAT));
+    auto held = std::make_unique<Held>(openOrFail(kLocking, path, O_RDWR | O_CREAT));
     while (::flock(held->file.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return std::nullopt;
-        throw Failure::fromErrno(errno, path);
+        throw Failure::fromErrno(kLocking, errno, path);
     }
     return FileLock(std::move(held));
 }

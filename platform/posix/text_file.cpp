@@ -9,15 +9,19 @@
 namespace platform {
 
 std::vector<std::string> readLines(const std::string& path) {
-    Descriptor file(openOrFail(path, O_RDONLY));
+    Descriptor file = openPlainFile(kReading, path, O_RDONLY);
     std::string text;
     char buffer[16384];
     while (const std::size_t n = readSome(file.get(), buffer, sizeof buffer, path)) text.append(buffer, n);
-    file.close(path);
+    file.close(kReading, path);
     return splitLines(text);
 }
 
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+    // The rename would take the name from whatever bears it; only a file
+    // written as text is the file's earlier self.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw notPlainFile(kWriting, st.st_mode, path);
     AtomicFile file(path, AtomicFile::Expected::Replacing);
     const std::string text = joinWithCrLf(lines);
     file.write(text.data(), text.size());
@@ -28,8 +32,8 @@ void writeLinesAtomically(const std::string& path, const std::vector<std::string
 }
 
 void createEmptyFile(const std::string& path) {
-    Descriptor file(openOrFail(path, O_WRONLY | O_CREAT));
-    file.close(path);
+    Descriptor file = openPlainFile(kCreatingFile, path, O_WRONLY | O_CREAT);
+    file.close(kCreatingFile, path);
 }
 
 bool plainFileExists(const std::string& path) {
@@ -38,10 +42,10 @@ bool plainFileExists(const std::string& path) {
 }
 
 void appendLine(const std::string& path, const std::string& line) {
-    Descriptor file(openOrFail(path, O_WRONLY | O_CREAT | O_APPEND));
+    Descriptor file = openPlainFile(kWriting, path, O_WRONLY | O_CREAT | O_APPEND);
     const std::string text = line + "\r\n";
     writeAll(file.get(), text.data(), text.size(), path);
-    file.close(path);
+    file.close(kWriting, path);
 }
 
 }  // namespace platform

@@ -31,7 +31,7 @@ std::unique_ptr<AtomicFile::Handle> openTemporary(const std::string& target) {
                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE) return std::make_unique<AtomicFile::Handle>(file, std::move(path));
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) throw systemFailure(error, target);
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) throw systemFailure(kWriting, error, target);
     }
 }
 
@@ -40,7 +40,7 @@ std::unique_ptr<AtomicFile::Handle> openTemporary(const std::string& target) {
 void makePlain(HANDLE file, const std::string& target) {
     FILE_BASIC_INFO basic{};  // times left at zero are left as they are
     basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-    if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) throw lastErrorFailure(target);
+    if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) throw lastErrorFailure(kWriting, target);
 }
 
 // Moves the temporary to the target's name, through to the disk before it
@@ -55,12 +55,12 @@ bool moveToTarget(AtomicFile::Handle& handle, const std::string& target, bool re
         // The caller commits again or discards the file at once, so it
         // need not be hidden again meanwhile.
         if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return false;
-        throw systemFailure(error, target);
+        throw systemFailure(kWriting, error, target);
     }
     handle.name.clear();
     // The data went to the disk with the flush; a failed close after the
     // rename is still reported, not passed over.
-    handle.file.close(target);
+    handle.file.close(kWriting, target);
     return true;
 }
 
@@ -72,15 +72,19 @@ AtomicFile::Handle::~Handle() {
     DeleteFileW(systemPath(name).c_str());  // a run clearing stale temporaries may have been first
 }
 
-AtomicFile::AtomicFile(std::string target, Expected)
+// Windows keeps no permission bits: the file takes the access its folder
+// passes on, as any file made there does, so the bits have nothing to set.
+AtomicFile::AtomicFile(std::string target, Expected, std::optional<unsigned>)
     : target_(std::move(target)), handle_(openTemporary(target_)) {}
 
 AtomicFile::~AtomicFile() = default;
 
 void AtomicFile::write(const char* data, std::size_t size) { writeAll(handle_->file.get(), data, size, target_); }
 
+void AtomicFile::setPermissions(unsigned) {}
+
 void AtomicFile::sync() {
-    if (!FlushFileBuffers(handle_->file.get())) throw lastErrorFailure(target_);
+    if (!FlushFileBuffers(handle_->file.get())) throw lastErrorFailure(kWriting, target_);
 }
 
 bool AtomicFile::commitAsNewName() { return moveToTarget(*handle_, target_, false); }
@@ -92,14 +96,14 @@ void removeStaleTemporaries(const std::string& folder) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
-        throw systemFailure(error, folder);
+        throw systemFailure(kListingFolder, error, folder);
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw systemFailure(ERROR_DIRECTORY, folder);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw systemFailure(kListingFolder, ERROR_DIRECTORY, folder);
     const std::string prefix = folder.empty() || (folder.back() != '\\' && folder.back() != '/') ? folder + '\\' : folder;
     WIN32_FIND_DATAW entry;
     const HANDLE search = FindFirstFileExW((systemPath(prefix) + L"*").c_str(), FindExInfoBasic, &entry,
                                            FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) throw lastErrorFailure(folder);
+    if (search == INVALID_HANDLE_VALUE) throw lastErrorFailure(kListingFolder, folder);
     const SearchHandle closer(search);
     do {
         const std::string name = utf8FromWide(entry.cFileName);
@@ -112,11 +116,11 @@ void removeStaleTemporaries(const std::string& folder) {
             const DWORD error = GetLastError();
             // A live writer's, or committed or discarded meanwhile.
             if (error == ERROR_SHARING_VIOLATION || error == ERROR_FILE_NOT_FOUND) continue;
-            throw systemFailure(error, path);
+            throw systemFailure(kDeleting, error, path);
         }
-        FileHandle(stale).close(path);
+        FileHandle(stale).close(kDeleting, path);
     } while (FindNextFileW(search, &entry));
-    if (GetLastError() != ERROR_NO_MORE_FILES) throw lastErrorFailure(folder);
+    if (GetLastError() != ERROR_NO_MORE_FILES) throw lastErrorFailure(kListingFolder, folder);
 }
 
 }  // namespace platform

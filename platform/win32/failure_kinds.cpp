@@ -31,8 +31,8 @@ bool meansDeviceUnavailable(const Failure& failure) {
     }
 }
 
-Failure deviceUnavailable(std::string path) {
-    return Failure(ERROR_NOT_READY, "Device Unavailable", std::move(path));
+Failure deviceUnavailable(Operation operation, std::string path) {
+    return Failure(operation, ERROR_NOT_READY, "Device Unavailable", std::move(path));
 }
 
 bool meansNameTaken(const Failure& failure) {

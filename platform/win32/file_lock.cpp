@@ -22,14 +22,14 @@ FileLock& FileLock::operator=(FileLock&&) noexcept = default;
 FileLock::~FileLock() = default;
 
 std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
-    auto held = std::make_unique<Held>(openOrFail(path, GENERIC_READ | GENERIC_WRITE,
+    auto held = std::make_unique<Held>(openOrFail(kLocking, path, GENERIC_READ | GENERIC_WRITE,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                   OPEN_ALWAYS));
     OVERLAPPED start{};
     if (!LockFileEx(held->file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {
         const DWORD error = GetLastError();
         if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return std::nullopt;
-        throw systemFailure(error, path);
+        throw systemFailure(kLocking, error, path);
     }
     return FileLock(std::move(held));
 }

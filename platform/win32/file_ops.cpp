@@ -26,17 +26,17 @@ bool checkTarget(const BY_HANDLE_FILE_INFORMATION& source, const std::string& ta
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return false;
-        throw systemFailure(error, target);
+        throw systemFailure(kCopyingTo, error, target);
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw systemFailure(ERROR_ACCESS_DENIED, target);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw systemFailure(kCopyingTo, ERROR_ACCESS_DENIED, target);
     // The system itself would refuse, except where it does not (Wine run as
     // root); a read-only backup is the user's wish to keep it.
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) throw systemFailure(ERROR_ACCESS_DENIED, target);
-    FileHandle existing(openOrFail(target, FILE_READ_ATTRIBUTES,
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) throw systemFailure(kCopyingTo, ERROR_ACCESS_DENIED, target);
+    FileHandle existing(openOrFail(kCopyingTo, target, FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING));
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(existing.get(), &info)) throw lastErrorFailure(target);
-    if (sameFile(info, source)) throw Failure(ERROR_INVALID_PARAMETER, "Source and target are the same file", target);
+    if (!GetFileInformationByHandle(existing.get(), &info)) throw lastErrorFailure(kCopyingTo, target);
+    if (sameFile(info, source)) throw Failure(kCopyingTo, ERROR_INVALID_PARAMETER, "Source and target are the same file", target);
     return true;
 }
 
@@ -45,7 +45,7 @@ void copyContent(HANDLE from, AtomicFile& to, const std::string& source) {
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-            throw lastErrorFailure(source);
+            throw lastErrorFailure(kReading, source);
         }
         if (got == 0) return;
         to.write(buffer.data(), got);
@@ -57,7 +57,7 @@ void keepWriteTime(AtomicFile& copy, const BY_HANDLE_FILE_INFORMATION& source) {
     basic.LastWriteTime.LowPart = source.ftLastWriteTime.dwLowDateTime;
     basic.LastWriteTime.HighPart = static_cast<LONG>(source.ftLastWriteTime.dwHighDateTime);
     if (!SetFileInformationByHandle(copy.handle().file.get(), FileBasicInfo, &basic, sizeof basic)) {
-        throw lastErrorFailure(copy.target());
+        throw lastErrorFailure(kWriting, copy.target());
     }
 }
 
@@ -66,11 +66,13 @@ void keepWriteTime(AtomicFile& copy, const BY_HANDLE_FILE_INFORMATION& source) {
 void copyFile(const std::string& source, const std::string& target, TargetFolder folder) {
     // Shared for reading only: a source that another program is writing is
     // refused (it is "locked"), not copied half-written.
-    FileHandle from(openOrFail(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+    FileHandle from(openOrFail(kReading, source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN));
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(from.get(), &info)) throw lastErrorFailure(source);
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw systemFailure(ERROR_ACCESS_DENIED, source);
+    if (!GetFileInformationByHandle(from.get(), &info)) throw lastErrorFailure(kReading, source);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw systemFailure(kReading, ERROR_ACCESS_DENIED, source);
+    }
     const bool newName = folder == TargetFolder::JustCreated || !checkTarget(info, target);
     AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing);
     copyContent(from.get(), copy, source);
@@ -90,18 +92,21 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
 
 bool pathExists(const std::string& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
-void createFolder(const std::string& path) {
-    if (!CreateDirectoryW(systemPath(path).c_str(), nullptr)) throw lastErrorFailure(path);
+// Windows keeps no permission bits: a new folder takes the access its parent
+// passes on, as every folder made there does, so the model has nothing to
+// give it.
+void createFolder(const std::string& path, const std::string&) {
+    if (!CreateDirectoryW(systemPath(path).c_str(), nullptr)) throw lastErrorFailure(kCreatingFolder, path);
 }
 
 void deleteFile(const std::string& path) {
-    if (!DeleteFileW(systemPath(path).c_str())) throw lastErrorFailure(path);
+    if (!DeleteFileW(systemPath(path).c_str())) throw lastErrorFailure(kDeleting, path);
 }
 
 void flushFileSystem(const std::string& path) {
     // Each copy was flushed as it was made; what is left is to tell whether
     // the target is still there to hold them.
-    if (!pathExists(path)) throw lastErrorFailure(path);
+    if (!pathExists(path)) throw lastErrorFailure(kFlushing, path);
 }
 
 }  // namespace platform

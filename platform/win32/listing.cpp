@@ -61,7 +61,7 @@ DirectoryListing::DirectoryListing(const std::string& pattern, ListFilter filter
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (meansNothingToList(error)) return;
-        throw systemFailure(error, folder_);
+        throw systemFailure(kListingFolder, error, folder_);
     }
     open_ = std::make_unique<OpenFolder>(search, first);
 }
@@ -74,7 +74,7 @@ std::optional<std::string> DirectoryListing::next() {
         if (open_->entryTaken && !FindNextFileW(open_->search, &open_->entry)) {
             const DWORD error = GetLastError();
             if (error == ERROR_NO_MORE_FILES) return std::nullopt;
-            throw systemFailure(error, folder_);
+            throw systemFailure(kListingFolder, error, folder_);
         }
         open_->entryTaken = true;
         const std::wstring_view wideName(open_->entry.cFileName);
@@ -88,8 +88,8 @@ std::optional<std::string> DirectoryListing::next() {
 
 std::vector<std::string> subfoldersOf(const std::string& folder) {
     const DWORD attributes = attributesOf(folder);
-    if (attributes == INVALID_FILE_ATTRIBUTES) throw lastErrorFailure(folder);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw systemFailure(ERROR_DIRECTORY, folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES) throw lastErrorFailure(kListingFolder, folder);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw systemFailure(kListingFolder, ERROR_DIRECTORY, folder);
     DirectoryListing listing(withTrailingSeparator(PathStyle::Windows, folder), ListFilter::Folders);
     std::vector<std::string> names;
     while (auto name = listing.next()) names.push_back(*name);

@@ -38,7 +38,7 @@ std::string programFolder() {
         const DWORD length = GetModuleFileNameW(nullptr, buffer, size);
         return length >= size ? size : length;
     });
-    if (path.empty()) throw lastErrorFailure("the program's executable");
+    if (path.empty()) throw lastErrorFailure(kFindingProgramFolder, "the program's executable");
     const std::size_t cut = path.find_last_of(L"\\/");
     return programFolderFor(utf8FromWide(cut == std::wstring::npos ? path : path.substr(0, cut)));
 }
@@ -54,7 +54,7 @@ std::string currentFolder() {
     const std::wstring folder = filledBuffer([](wchar_t* buffer, DWORD size) {
         return GetCurrentDirectoryW(size, buffer);
     });
-    if (folder.empty()) throw lastErrorFailure(".");
+    if (folder.empty()) throw lastErrorFailure(kFindingCurrentFolder, "");
     return utf8FromWide(folder);
 }
 

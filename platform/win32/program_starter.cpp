@@ -14,7 +14,7 @@ namespace {
 class Win32ProgramStarter final : public ProgramStarter {
 public:
     void start(const std::vector<std::string>& arguments) override {
-        if (arguments.empty()) throw Failure(ERROR_INVALID_PARAMETER, "No program to start", "");
+        if (arguments.empty()) throw Failure(kStarting, ERROR_INVALID_PARAMETER, "No program to start", "");
         // The system hands a program one command line, which it splits
         // itself: each argument quoted by those rules, never by a shell.
         std::wstring line = wideFromUtf8(commandLine(arguments));
@@ -26,7 +26,7 @@ public:
         // No handle is inherited, the program folder's lock among them.
         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                             &started)) {
-            throw lastErrorFailure(arguments[0]);
+            throw lastErrorFailure(kStarting, arguments[0]);
         }
         // Nothing waits for it: the system keeps no trace of it once these go.
         CloseHandle(started.hThread);

@@ -19,7 +19,7 @@ std::vector<std::string> removableMediaFolders() { return {}; }
 bool isAbsentDrive(const std::string& folder, const std::vector<std::string>&) {
     if (rootLength(PathStyle::Windows, folder) != 3 || attributesOf(folder) != INVALID_FILE_ATTRIBUTES) return false;
     const std::string root = folder.substr(0, 3);
-    return attributesOf(root) == INVALID_FILE_ATTRIBUTES && meansDeviceUnavailable(lastErrorFailure(root));
+    return attributesOf(root) == INVALID_FILE_ATTRIBUTES && meansDeviceUnavailable(lastErrorFailure(kListingFolder, root));
 }
 
 }  // namespace platform

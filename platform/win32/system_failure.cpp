@@ -18,10 +18,12 @@ std::string systemMessage(unsigned long code) {
     return utf8FromWide(text);
 }
 
-Failure systemFailure(unsigned long code, std::string path) {
-    return Failure(static_cast<int>(code), systemMessage(code), std::move(path));
+Failure systemFailure(Operation operation, unsigned long code, std::string path) {
+    return Failure(operation, static_cast<int>(code), systemMessage(code), std::move(path));
 }
 
-Failure lastErrorFailure(std::string path) { return systemFailure(GetLastError(), std::move(path)); }
+Failure lastErrorFailure(Operation operation, std::string path) {
+    return systemFailure(operation, GetLastError(), std::move(path));
+}
 
 }  // namespace platform

@@ -49,7 +49,7 @@ std::string ansiFromUtf8(std::string_view text, Unwritable unwritable, const std
     std::string result(static_cast<std::size_t>(bytes), '\0');
     WideCharToMultiByte(CP_ACP, flags, wide.data(), length, result.data(), bytes, nullptr, used);
     if (usedDefault) {
-        throw Failure(ERROR_NO_UNICODE_TRANSLATION, "A name holds a character the ANSI code page cannot hold",
+        throw Failure(kWriting, ERROR_NO_UNICODE_TRANSLATION, "A name holds a character the ANSI code page cannot hold",
                       path);
     }
     return result;

@@ -18,9 +18,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 }  // namespace
 
 std::vector<std::string> readLines(const std::string& path) {
-    FileHandle file(openOrFail(path, GENERIC_READ, kShareAll, OPEN_EXISTING));
+    FileHandle file(openOrFail(kReading, path, GENERIC_READ, kShareAll, OPEN_EXISTING));
     const std::string text = readAll(file.get(), path);
-    file.close(path);
+    file.close(kReading, path);
     return splitLines(utf8FromAnsi(text));
 }
 
@@ -36,8 +36,8 @@ void writeLinesAtomically(const std::string& path, const std::vector<std::string
 }
 
 void createEmptyFile(const std::string& path) {
-    FileHandle file(openOrFail(path, GENERIC_WRITE, kShareAll, OPEN_ALWAYS));
-    file.close(path);
+    FileHandle file(openOrFail(kCreatingFile, path, GENERIC_WRITE, kShareAll, OPEN_ALWAYS));
+    file.close(kCreatingFile, path);
 }
 
 bool plainFileExists(const std::string& path) {
@@ -50,9 +50,9 @@ void appendLine(const std::string& path, const std::string& line) {
     // The log is read by people: a name the code page lacks is written in
     // its nearest form rather than not at all.
     const std::string text = ansiFromUtf8(line + "\r\n", Unwritable::Approximate, path);
-    FileHandle file(openOrFail(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS));
+    FileHandle file(openOrFail(kWriting, path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS));
     writeAll(file.get(), text.data(), text.size(), path);
-    file.close(path);
+    file.close(kWriting, path);
 }
 
 }  // namespace platform

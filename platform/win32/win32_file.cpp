@@ -33,15 +33,16 @@ void FileHandle::closeQuietly() noexcept {
     handle_ = INVALID_HANDLE_VALUE;
 }
 
-void FileHandle::close(const std::string& path) {
+void FileHandle::close(Operation operation, const std::string& path) {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(handle)) throw lastErrorFailure(path);
+    if (!CloseHandle(handle)) throw lastErrorFailure(operation, path);
 }
 
-HANDLE openOrFail(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+HANDLE openOrFail(Operation operation, const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                  DWORD flags) {
     const HANDLE file = CreateFileW(systemPath(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw lastErrorFailure(path);
+    if (file == INVALID_HANDLE_VALUE) throw lastErrorFailure(operation, path);
     return file;
 }
 
@@ -50,8 +51,8 @@ void writeAll(HANDLE file, const char* data, std::size_t size, const std::string
     while (done < size) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(file, data + done, chunk, &written, nullptr)) throw lastErrorFailure(path);
-        if (written == 0) throw systemFailure(ERROR_WRITE_FAULT, path);
+        if (!WriteFile(file, data + done, chunk, &written, nullptr)) throw lastErrorFailure(kWriting, path);
+        if (written == 0) throw systemFailure(kWriting, ERROR_WRITE_FAULT, path);
         done += written;
     }
 }
@@ -61,7 +62,7 @@ std::string readAll(HANDLE file, const std::string& path) {
     char buffer[16384];
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) throw lastErrorFailure(path);
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) throw lastErrorFailure(kReading, path);
         if (got == 0) return text;
         text.append(buffer, got);
     }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/failure.h"
+
 namespace platform {
 
 // `path` (UTF-8) as the wide calls take it: made absolute and put in the
@@ -26,8 +28,8 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
 
     HANDLE get() const noexcept { return handle_; }
-    // Throws Failure naming `path` when the close fails.
-    void close(const std::string& path);
+    // Throws Failure of `operation` naming `path` when the close fails.
+    void close(Operation operation, const std::string& path);
     // Closes without a report, on a path that already reports a failure or
     // discards the file.
     void closeQuietly() noexcept;
@@ -48,8 +50,9 @@ private:
     HANDLE search_;
 };
 
-// CreateFileW on systemPath(path); throws Failure naming `path` when it fails.
-HANDLE openOrFail(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+// CreateFileW on systemPath(path) for `operation`; throws Failure naming
+// `path` when it fails.
+HANDLE openOrFail(Operation operation, const std::string& path, DWORD access, DWORD share, DWORD disposition,
                   DWORD flags = FILE_ATTRIBUTE_NORMAL);
 
 // Writes all `size` bytes; throws Failure naming `path` on an error or a

@@ -32,15 +32,6 @@ using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
 
-// Whether `entries` holds a failure line for `path`: its description is the
-// host's own.
-bool holdsFailureFor(const std::vector<std::string>& entries, const std::string& path) {
-    const std::string prefix = path + " - ";
-    return std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
-        return e.rfind(prefix, 0) == 0 && e.size() > prefix.size() && e != prefix + "Backup Successfull";
-    });
-}
-
 struct SwitchCase {
     const char* name;
     bool allFileTypes;
@@ -94,15 +85,14 @@ TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
 
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "earlier plan");
     EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
-    const std::vector<std::string> entries = logEntries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0], in(source, "B.DWG") + " - Backup Successfull");
-    EXPECT_TRUE(holdsFailureFor(entries, in(source, "PLAN.DWG"))) << entries[1];
+    const std::string failure = in(source, "PLAN.DWG") + " - " + test_support::readOnlyDescription() +
+                                " (copying to " + mirror(source) + "PLAN.DWG)";
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{in(source, "B.DWG") + " - Backup Successfull", failure}));
     // The observer hears the failure line as the log has it.
     const std::vector<std::string> logged = platform::readLines(engine::logPath(program.path()));
     ASSERT_EQ(observer.failureLines.size(), 1u);
     EXPECT_NE(std::find(logged.begin(), logged.end(), observer.failureLines[0]), logged.end());
-    EXPECT_NE(observer.failureLines[0].find(" - " + in(source, "PLAN.DWG") + " - "), std::string::npos);
+    EXPECT_TRUE(observer.failureLines[0].ends_with(" - " + failure));
 }
 
 class BackupRunTemporaries : public BackupRun, public testing::WithParamInterface<test_support::Temporaries> {
@@ -136,17 +126,17 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, BackupRunTemporaries, test_support::kTempo
 TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBackedUp) {
     const std::string blocked = sourceWith("blocked/A", {"X.DWG"});
     const std::string open = sourceWith("open/B", {"Y.DWG"});
-    const std::string blockedMirror = mirror(blocked);
-    // The mirror of work/blocked: that of work/blocked/A without its last part.
-    writeFile(blockedMirror.substr(0, blockedMirror.size() - 3), "a plain file where a mirror folder must go");
+    // The mirror of work/blocked/A, and that of work/blocked: the same
+    // without its last part.
+    const std::string blockedMirror = mirror(blocked).substr(0, mirror(blocked).size() - 1);
+    writeFile(blockedMirror.substr(0, blockedMirror.size() - 2), "a plain file where a mirror folder must go");
+    const std::string refusal = test_support::descriptionOf([&] { platform::createFolder(blockedMirror); });
 
     EXPECT_EQ(countsOf(run({blocked, open})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(open) + "Y.DWG"), "drawing Y.DWG");
-    const std::vector<std::string> entries = logEntries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_TRUE(holdsFailureFor(entries, in(blocked, ""))) << entries[0];
-    EXPECT_EQ(entries[1], in(open, "Y.DWG") + " - Backup Successfull");
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{in(blocked, "") + " - " + refusal + " (creating " + blockedMirror + ")",
+                                                      in(open, "Y.DWG") + " - Backup Successfull"}));
 }
 
 TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
@@ -196,6 +186,7 @@ private:
 struct EntryCase {
     const char* name;
     std::string entry;
+    std::string logged;  // its failure entry in the log
 };
 
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
@@ -214,17 +205,9 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
     }
 
     EXPECT_EQ(countsOf(result), Counts(2, 1, 1));
-    const std::vector<std::string> entries = logEntries();
-    ASSERT_EQ(entries.size(), 2u);
-    // The log shows a line break in a name as \n, keeping the entry on one line.
-    std::string failurePrefix = platform::withTrailingSeparator(platform::hostStyle(), entry);
-    if (const std::size_t at = failurePrefix.find('\n'); at != std::string::npos) failurePrefix.replace(at, 1, "\\n");
-    failurePrefix += " - ";
-    const auto failureLine = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
-        return e.rfind(failurePrefix, 0) == 0 && e.size() > failurePrefix.size();
-    });
-    EXPECT_NE(failureLine, entries.end()) << "no folder failure line for the entry";
-    EXPECT_NE(std::find(entries.begin(), entries.end(), in(source, "PLAN.DWG") + " - Backup Successfull"), entries.end());
+    std::vector<std::string> expected{GetParam().logged, in(source, "PLAN.DWG") + " - Backup Successfull"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(logEntries(), expected);
     std::vector<std::string> copied;
     for (const auto& e : fs::recursive_directory_iterator(test_support::hostPath(target))) {
         if (e.is_regular_file()) copied.push_back(e.path().string());
@@ -232,6 +215,12 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
     EXPECT_EQ(copied, std::vector<std::string>{mirror(source) + "PLAN.DWG"});
     const std::string savedEntry = engine::holdsLineBreak(entry) ? "" : entry + "\r\n";
     EXPECT_EQ(readFile(program / engine::kFolderListFile), savedEntry + source + "\r\n");
+}
+
+// How the log shows a name: a line break as \n.
+std::string shownInTheLog(std::string name) {
+    for (std::size_t at = 0; (at = name.find('\n', at)) != std::string::npos; at += 2) name.replace(at, 1, "\\n");
+    return name;
 }
 
 // An absolute path in the host's form: on Windows on drive C:, with "\".
@@ -242,9 +231,17 @@ std::string absolute(std::string posixForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, BackupRunEntry,
-                         testing::Values(EntryCase{"Blank", ""}, EntryCase{"Relative", "relative/path"},
-                                         EntryCase{"DotDotPart", absolute("/x/../x")},
-                                         EntryCase{"LineBreak", absolute("/x\nsecond")}),
+                         // An entry without a root is shown as given, not as the root
+                         // folder; a line break in a name shows as \n, keeping the line whole.
+                         testing::Values(EntryCase{"Blank", "", R"("" - Folder has no root and cannot be mirrored)"},
+                                         EntryCase{"Relative", "relative/path",
+                                                   R"("relative/path" - Folder has no root and cannot be mirrored)"},
+                                         EntryCase{"DotDotPart", absolute("/x/../x"),
+                                                   absolute("/x/../x/") +
+                                                       " - Folder name holds a . or .. part and cannot be mirrored"},
+                                         EntryCase{"LineBreak", absolute("/x\nsecond"),
+                                                   shownInTheLog(absolute("/x\nsecond/")) +
+                                                       " - Folder name holds a line break and cannot be saved"}),
                          [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 TEST_P(BackupRunFailure, ReportedOnceAndTheRunGoesOnWithHonestCounts) {

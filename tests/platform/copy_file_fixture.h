@@ -37,7 +37,7 @@ protected:
             EXPECT_EQ(test_support::readFile(target()), before);
             return failure;
         }
-        return platform::Failure(0, "", "");
+        return platform::Failure(platform::kWriting, 0, "", "");
     }
     test_support::TempDir dir;
     test_support::TemporariesOfKind kind{GetParam()};

@@ -81,4 +81,19 @@ TEST(FailureKinds, AMissingFolderIsNoUnavailableDevice) {
     EXPECT_TRUE(platform::meansDeviceUnavailable(test_support::deviceUnavailableFailure(dir.path())));
 }
 
+TEST(Failures, EachSaysWhatCouldNotBeDoneWhereAndWhy) {
+    using platform::Failure;
+    const Failure missing = Failure::fromErrno(platform::kCreatingFolder, ENOENT, "/mnt/backup/jobs");
+    EXPECT_EQ(missing.message(), "Cannot create the folder /mnt/backup/jobs: No such file or directory");
+    EXPECT_EQ(std::string(missing.what()), missing.message());
+    EXPECT_EQ(Failure(platform::kReading, EINVAL, "No path to it", "").message(), "Cannot read: No path to it");
+
+    const Failure retold = missing.withOperation({"save the target folder to", "saving the target folder to"});
+    EXPECT_EQ(retold.message(), "Cannot save the target folder to /mnt/backup/jobs: No such file or directory");
+    EXPECT_EQ(retold.number(), ENOENT);
+    EXPECT_EQ(retold.description(), missing.description());
+    EXPECT_EQ(retold.path(), missing.path());
+    EXPECT_STREQ(retold.operation().activity, "saving the target folder to");
+}
+
 }  // namespace

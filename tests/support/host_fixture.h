@@ -9,7 +9,8 @@
 
 namespace test_support {
 
-// The failure the host gives for a drive whose medium is gone.
+// The failure the host gives for a drive whose medium is gone, met while
+// listing the folder at `path`.
 platform::Failure deviceUnavailableFailure(const std::string& path);
 
 // Makes the file read-only the host's way: no write bits on POSIX, the
@@ -47,5 +48,23 @@ std::string makeHiddenFolder(const std::string& folder, const std::string& name)
 // returns its name: a FIFO named `name` on POSIX, a file named `name` with
 // the system attribute on Windows.
 std::string makeSystemEntry(const std::string& folder, const std::string& name);
+
+// POSIX alone, where files and folders have permission bits.
+
+// The permission bits of `path` (set-id and sticky bits included), or -1
+// when it cannot be looked at.
+int permissionsOf(const std::string& path);
+
+// While it lives, the process creates files and folders under `mask`.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    unsigned earlier_;
+};
 
 }  // namespace test_support

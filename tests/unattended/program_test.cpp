@@ -72,7 +72,8 @@ TEST_P(Program, AReadOnlyEarlierCopyExitsOneWithItsFailureLine) {
     const ProgramResult result = run({"--backup"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "2 Files Processed\n1 Files Backed Up\n1 Files NOT Backed Up\n");
-    const std::string line = " - " + (work / "jobs/PLAN.DWG") + " - " + test_support::readOnlyDescription() + "\n";
+    const std::string line = " - " + (work / "jobs/PLAN.DWG") + " - " + test_support::readOnlyDescription() +
+                             " (copying to " + mirror() + "PLAN.DWG)\n";
     EXPECT_TRUE(result.err.ends_with(line) &&
                 std::regex_match(result.err.substr(0, result.err.size() - line.size()),
                                  std::regex(R"(\d\d-\d\d-\d{4} \d\d\.\d\d)")))
@@ -87,7 +88,7 @@ TEST_P(Program, ASelectionFileThatCannotBeReadExitsTwoAndCopiesNothing) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     const std::string refusal = test_support::descriptionOf([&] { platform::readLines(selectionFile); });
-    EXPECT_EQ(result.err, "drawing-backup: " + refusal + ": " + selectionFile + "\n");
+    EXPECT_EQ(result.err, "drawing-backup: Cannot load the target folder from " + selectionFile + ": " + refusal + "\n");
     EXPECT_FALSE(platform::pathExists(target));
 }
 

@@ -64,7 +64,8 @@ TEST_F(UnattendedRun, FailureLinesReachTheErrorStreamAsTheyAreWrittenAndTheCount
 
     EXPECT_EQ(run(), unattended::kSomeNotBackedUp);
 
-    EXPECT_NE(errorsBeforeTheEnd.find(" - " + (work / "jobs/PLAN.DWG") + " - " + test_support::readOnlyDescription() + "\n"),
+    EXPECT_NE(errorsBeforeTheEnd.find(" - " + (work / "jobs/PLAN.DWG") + " - " + test_support::readOnlyDescription() +
+                                      " (copying to " + mirror(target) + "PLAN.DWG)\n"),
               std::string::npos)
         << errorsBeforeTheEnd;
     EXPECT_EQ(err.str(), errorsBeforeTheEnd);
@@ -85,7 +86,7 @@ TEST_F(UnattendedRun, AnAbsentDriveFailsTheRunWithItsPathAndNothingIsMade) {
     if (target.empty()) GTEST_SKIP() << "every drive letter is taken";
     saveSelection(target);
     EXPECT_EQ(run(), unattended::kRunFailed);
-    EXPECT_EQ(err.str(), "drawing-backup: Device Unavailable: " + target + "\n");
+    EXPECT_EQ(err.str(), "drawing-backup: Cannot back up to " + target + ": Device Unavailable\n");
     EXPECT_EQ(out.str(), "0 Files Processed\n0 Files Backed Up\n0 Files NOT Backed Up\n");
     EXPECT_FALSE(platform::pathExists(target));
 }
@@ -98,16 +99,19 @@ TEST_F(UnattendedRun, ALogThatCannotBeWrittenFailsTheRunAfterItsCopies) {
     EXPECT_EQ(run(), unattended::kRunFailed);
     EXPECT_EQ(out.str(), "2 Files Processed\n2 Files Backed Up\n0 Files NOT Backed Up\n");
     const std::string refusal = test_support::descriptionOf([&] { platform::appendLine(log, "x"); });
-    EXPECT_EQ(err.str(), "drawing-backup: " + refusal + ": " + log + "\n");
+    EXPECT_EQ(err.str(), "drawing-backup: Cannot write to the log " + log + ": " + refusal + "\n");
     EXPECT_EQ(test_support::readFile(mirror(target) + "B.DWG"), "b");
 }
 
 TEST_F(UnattendedRun, AProgramFolderThatCannotBeHadStopsTheRunBeforeItStarts) {
     host.programFolder = []() -> std::string {
-        throw platform::Failure(ENOENT, "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
+        throw platform::Failure({"find the user's data folder", "finding the user's data folder"}, ENOENT,
+                                "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
     };
     EXPECT_EQ(run(), unattended::kRunFailed);
-    EXPECT_EQ(err.str(), "drawing-backup: Neither XDG_DATA_HOME nor HOME names the user's data folder\n");
+    EXPECT_EQ(err.str(),
+              "drawing-backup: Cannot find the user's data folder: Neither XDG_DATA_HOME nor HOME names the user's "
+              "data folder\n");
     EXPECT_EQ(out.str(), "");
 }
 

@@ -199,10 +199,11 @@ TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
     writeSelection(target, {job2001});
     // The flush is where a run meets a drive that went away; any other
     // failure of the run is told in the program's own words.
+    const platform::Operation flushing{"flush the file system of", "flushing"};
     const platform::Failure failures[] = {
-        test_support::deviceUnavailableFailure(target),
+        test_support::deviceUnavailableFailure(target).withOperation(flushing),
         // A number that means no absent drive on either host.
-        platform::Failure(EACCES, "Permission denied", target)};
+        platform::Failure(flushing, EACCES, "Permission denied", target)};
     std::size_t next = 0;
     flush = [&](const std::string&) { throw failures[next++]; };
     startProgram();
@@ -215,7 +216,7 @@ TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
     EXPECT_EQ(messages.shown[0].text, "Device Unavailable");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages.shown[0].title, "Ostrawn Backup");
-    EXPECT_EQ(messages.shown[1].text, "Permission denied");
+    EXPECT_EQ(messages.shown[1].text, "Cannot flush the file system of " + target + ": Permission denied");
     EXPECT_EQ(messages.shown[1].title, "Brisquel Drawing Backup");
 }
 
@@ -301,14 +302,14 @@ TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresSho
             SCOPED_TRACE(std::string(c.name) + (fails ? " failing" : ""));
             starter.started.clear();
             messages.shown.clear();
-            if (fails) starter.failure = platform::Failure(ENOENT, "No such file or directory", "xdg-open");
+            if (fails) starter.failure = platform::Failure({"start", "starting"}, ENOENT, "No such file or directory", "xdg-open");
             findWindow(c.window)->show();
             QTest::mouseClick(control<QWidget>(c.window, c.name), Qt::LeftButton);
 
             EXPECT_FALSE(platform::pathExists(shortcut)) << "the shortcut is not left behind";
             if (fails) {
                 ASSERT_EQ(messages.shown.size(), 1u);
-                EXPECT_EQ(messages.shown[0].text, "No such file or directory");
+                EXPECT_EQ(messages.shown[0].text, "Cannot start xdg-open: No such file or directory");
                 EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
                 EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
             } else {

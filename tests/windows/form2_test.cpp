@@ -72,7 +72,7 @@ TEST(DriveFailureMessage, NamesAnUnavailableDeviceAndCallsEveryOtherASystemError
     EXPECT_NE(gone.number(), 68);
     RecordedMessages messages;
     windows::showDriveFailure(messages, gone);
-    windows::showDriveFailure(messages, platform::Failure(68, "the host's own 68", "card"));
+    windows::showDriveFailure(messages, platform::Failure(platform::kListingFolder, 68, "the host's own 68", "card"));
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].text, "Device Unavailable");
     EXPECT_EQ(messages.shown[1].text, "System Error");

@@ -9,6 +9,7 @@
 #include "tests/engine/backup_run_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/host_faults.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/run_counts.h"
 
 namespace {
@@ -24,6 +25,41 @@ using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
+
+struct ModeCase {
+    const char* name;
+    mode_t parent;  // of the source folder
+    mode_t folder;
+    mode_t drawing;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupRunModes : public BackupRun, public testing::WithParamInterface<ModeCase> {};
+
+// Under the usual umask, each folder the run makes below the target takes
+// the bits of the source folder it mirrors and the copy its drawing's; the
+// target folder itself mirrors nothing and takes the host's default.
+TEST_P(BackupRunModes, AMirrorIsOpenToNoOneItsSourceIsClosedTo) {
+    const ModeCase& c = GetParam();
+    const test_support::ScopedUmask umask(022);
+    const std::string source = sourceWith("jobs/2001", {"PLAN.DWG"});
+    ASSERT_EQ(chmod((source + "/PLAN.DWG").c_str(), c.drawing), 0);
+    ASSERT_EQ(chmod(source.c_str(), c.folder), 0);
+    ASSERT_EQ(chmod((work / "jobs").c_str(), c.parent), 0);
+
+    EXPECT_EQ(countsOf(run({source})), Counts(1, 1, 0));
+
+    EXPECT_EQ(test_support::permissionsOf(target), 0755);
+    EXPECT_EQ(test_support::permissionsOf(mirror(work / "jobs")), static_cast<int>(c.parent));
+    EXPECT_EQ(test_support::permissionsOf(mirror(source)), static_cast<int>(c.folder));
+    EXPECT_EQ(test_support::permissionsOf(mirror(source) + "PLAN.DWG"), static_cast<int>(c.drawing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BackupRunModes,
+                         testing::Values(ModeCase{"Private", 0711, 0700, 0600},
+                                         ModeCase{"GroupMayRead", 0750, 0750, 0640}),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 // A folder of the work tree stands for /media: a target missing below it,
 // on the work tree's own file system, is a drive that is not plugged in.
@@ -80,7 +116,7 @@ TEST_F(BackupRun, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlierCopy) {
     EXPECT_EQ(readFile(mirror(large) + "BIG.DWG"), "earlier big");
     EXPECT_EQ(readFile(mirror(small) + "SMALL.DWG"), "drawing SMALL.DWG");
     EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{large + "/BIG.DWG - File too large",
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{large + "/BIG.DWG - File too large (writing " + mirror(large) + "BIG.DWG)",
                                                       small + "/SMALL.DWG - Backup Successfull"}));
 }
 

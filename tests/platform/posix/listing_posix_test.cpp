@@ -23,16 +23,16 @@ TEST(PosixListing, LinksAreFollowedAndDanglingOnesLeftOut) {
 
 TEST(PosixFailureKinds, AVanishedMediumOrDeviceIsUnavailableAndNumbersStayTheHosts) {
     for (const int err : {ENOMEDIUM, ENXIO, ENODEV, EIO, ENOTCONN, ESTALE}) {
-        const platform::Failure failure = platform::Failure::fromErrno(err, "/media/card");
+        const platform::Failure failure = platform::Failure::fromErrno(platform::kListingFolder, err, "/media/card");
         EXPECT_TRUE(platform::meansDeviceUnavailable(failure)) << err;
         EXPECT_EQ(failure.number(), err);
     }
-    const platform::Failure missing = platform::Failure::fromErrno(ENOENT, "/x");
+    const platform::Failure missing = platform::Failure::fromErrno(platform::kListingFolder, ENOENT, "/x");
     EXPECT_FALSE(platform::meansDeviceUnavailable(missing));
     EXPECT_EQ(missing.number(), ENOENT);
     EXPECT_EQ(missing.description(), "No such file or directory");
     EXPECT_EQ(missing.path(), "/x");
-    EXPECT_TRUE(platform::meansNameTaken(platform::Failure::fromErrno(EEXIST, "/x")));
+    EXPECT_TRUE(platform::meansNameTaken(platform::Failure::fromErrno(platform::kCreatingFolder, EEXIST, "/x")));
     EXPECT_FALSE(platform::meansNameTaken(missing));
 }
 

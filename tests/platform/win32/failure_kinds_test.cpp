@@ -34,7 +34,7 @@ TEST_P(DeviceUnavailable, IsNotReadyNoMediumOrAMissingDrive) {
     const std::string root = freeDriveRoot();
     if (c.freeDrive && root.empty()) GTEST_SKIP() << "every drive letter is taken";
     const std::string path = c.freeDrive ? root + "JOBS" : dir / "JOBS";
-    const platform::Failure failure = platform::systemFailure(c.code, path);
+    const platform::Failure failure = platform::systemFailure(platform::kListingFolder, c.code, path);
     EXPECT_EQ(failure.number(), static_cast<int>(c.code)) << "the host's own number is kept";
     EXPECT_EQ(platform::meansDeviceUnavailable(failure), c.unavailable);
 }
@@ -75,11 +75,11 @@ TEST(Win32RemovableMedia, AMissingTargetIsOnAnAbsentDriveOnlyWhereItsLetterNames
 }
 
 TEST(Win32Failure, DescriptionsAreTheSystemsTextWithoutALineEnd) {
-    const platform::Failure failure = platform::systemFailure(ERROR_FILE_NOT_FOUND, "C:\\x");
+    const platform::Failure failure = platform::systemFailure(platform::kReading, ERROR_FILE_NOT_FOUND, "C:\\x");
     ASSERT_FALSE(failure.description().empty());
     EXPECT_EQ(failure.description().find_first_of("\r\n"), std::string::npos) << failure.description();
     EXPECT_EQ(failure.path(), "C:\\x");
-    EXPECT_TRUE(platform::meansNameTaken(platform::systemFailure(ERROR_ALREADY_EXISTS, "C:\\x")));
+    EXPECT_TRUE(platform::meansNameTaken(platform::systemFailure(platform::kCreatingFolder, ERROR_ALREADY_EXISTS, "C:\\x")));
     EXPECT_FALSE(platform::meansNameTaken(failure));
 }
 

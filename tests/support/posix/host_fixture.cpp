@@ -11,7 +11,7 @@
 namespace test_support {
 
 platform::Failure deviceUnavailableFailure(const std::string& path) {
-    return platform::Failure::fromErrno(ENOMEDIUM, path);
+    return platform::Failure::fromErrno(platform::kListingFolder, ENOMEDIUM, path);
 }
 
 void makeReadOnly(const std::string& path) {
@@ -36,5 +36,15 @@ std::string makeSystemEntry(const std::string& folder, const std::string& name) 
     if (mkfifo((folder + "/" + name).c_str(), 0644) != 0) throw std::runtime_error("mkfifo " + name);
     return name;
 }
+
+int permissionsOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : earlier_(::umask(static_cast<mode_t>(mask))) {}
+
+ScopedUmask::~ScopedUmask() { ::umask(static_cast<mode_t>(earlier_)); }
 
 }  // namespace test_support

@@ -22,7 +22,7 @@ void addAttribute(const std::string& path, DWORD attribute) {
 }  // namespace
 
 platform::Failure deviceUnavailableFailure(const std::string& path) {
-    return platform::Failure(ERROR_NOT_READY, "The device is not ready.", path);
+    return platform::Failure(platform::kListingFolder, ERROR_NOT_READY, "The device is not ready.", path);
 }
 
 void makeReadOnly(const std::string& path) { addAttribute(path, FILE_ATTRIBUTE_READONLY); }
