@@ -1,0 +1,106 @@
+#include "engine/ordered_log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Everything the log hands on, until it says there is no more.
+std::string takeAll(engine::OrderedLog& log) {
+    std::string all;
+    while (const std::optional<std::string> text = log.takeNext()) all += *text;
+    return all;
+}
+
+TEST(OrderedLog, LanesFilledInAnyOrderComeOutInLaneOrder) {
+    constexpr std::size_t kLanes = 6;
+    constexpr int kLines = 200;
+    // A small window, so that later lanes are held back again and again.
+    engine::OrderedLog log(kLanes, 512);
+    std::string expected;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        for (int i = 0; i < kLines; ++i) expected += std::to_string(lane) + "." + std::to_string(i) + "\r\n";
+    }
+
+    std::future<std::string> taken = std::async(std::launch::async, [&] { return takeAll(log); });
+    std::vector<std::thread> fillers;
+    // The last lanes start first; each goes at a pace of its own.
+    for (std::size_t lane = kLanes; lane-- > 0;) {
+        fillers.emplace_back([&log, lane] {
+            std::minstd_rand pause(static_cast<unsigned>(lane) + 1);
+            for (int i = 0; i < kLines; ++i) {
+                if (pause() % 16 == 0) std::this_thread::sleep_for(100us);
+                ASSERT_TRUE(log.append(lane, std::to_string(lane) + "." + std::to_string(i)));
+            }
+            log.endLane(lane);
+        });
+    }
+    for (std::thread& filler : fillers) filler.join();
+
+    EXPECT_EQ(taken.get(), expected);
+}
+
+TEST(OrderedLog, TheLaneInFrontIsHandedOnLineByLineAndEmptyLanesPassAtOnce) {
+    engine::OrderedLog log(4, 1024);
+    log.endLane(0);  // a folder with nothing in it
+    ASSERT_TRUE(log.append(1, "first"));
+    EXPECT_EQ(log.takeNext(), "first\r\n") << "without waiting for its lane to end";
+    ASSERT_TRUE(log.append(2, "behind"));
+    ASSERT_TRUE(log.append(1, "second"));
+    EXPECT_EQ(log.takeNext(), "second\r\n");
+    log.endLane(2);
+    log.endLane(1);
+    EXPECT_EQ(log.takeNext(), "behind\r\n");
+    log.endLane(3);
+    EXPECT_EQ(log.takeNext(), std::nullopt);
+}
+
+TEST(OrderedLog, AFullWindowHoldsBackLaterLanesButNeverTheFront) {
+    engine::OrderedLog log(3, 16);
+    ASSERT_TRUE(log.append(2, "0123456789abcdef"));  // fills the window alone
+    std::future<std::string> taken = std::async(std::launch::async, [&] { return takeAll(log); });
+    std::atomic<bool> appended{false};
+    std::thread later([&] {
+        EXPECT_TRUE(log.append(1, "held"));
+        appended = true;
+        log.endLane(1);
+    });
+    // The front goes on while the window is full, however much it writes.
+    std::string front;
+    for (int i = 0; i < 100; ++i) {
+        const std::string line = "front line " + std::to_string(i);
+        ASSERT_TRUE(log.append(0, line));
+        front += line + "\r\n";
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(appended) << "a later lane added to a full window";
+
+    log.endLane(0);
+    later.join();
+    log.endLane(2);
+    EXPECT_EQ(taken.get(), front + "held\r\n0123456789abcdef\r\n");
+}
+
+TEST(OrderedLog, AbandonedLogReleasesEveryoneWaiting) {
+    engine::OrderedLog log(2, 4);
+    ASSERT_TRUE(log.append(1, "full"));
+    std::future<bool> held = std::async(std::launch::async, [&] { return log.append(1, "waits"); });
+    std::future<std::optional<std::string>> taker = std::async(std::launch::async, [&] { return log.takeNext(); });
+
+    log.abandon();
+
+    EXPECT_FALSE(held.get());
+    EXPECT_EQ(taker.get(), std::nullopt);
+    EXPECT_FALSE(log.append(0, "after"));
+}
+
+}  // namespace
