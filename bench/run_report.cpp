@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -14,8 +15,17 @@ bool parseRequest(int argc, char** argv, RunRequest& request) {
         request.flush = [](const std::string&) {};
         ++first;
     }
+    if (argc > first + 1 && std::strcmp(argv[first], "--workers") == 0) {
+        const int workers = std::atoi(argv[first + 1]);
+        if (workers < 1) {
+            std::fprintf(stderr, "--workers takes a number of at least 1\n");
+            return false;
+        }
+        request.settings.workers = static_cast<unsigned>(workers);
+        first += 2;
+    }
     if (argc - first < 3) {
-        std::fprintf(stderr, "usage: %s [--no-flush] PROGRAM_FOLDER TARGET_FOLDER SOURCE_FOLDER...\n",
+        std::fprintf(stderr, "usage: %s [--no-flush] [--workers N] PROGRAM_FOLDER TARGET_FOLDER SOURCE_FOLDER...\n",
                      argc > 0 ? argv[0] : "run");
         return false;
     }

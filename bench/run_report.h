@@ -10,13 +10,14 @@
 namespace bench {
 
 // What one measured run is asked to do, from the command line
-// "[--no-flush] <program folder> <target folder> <source folder>...";
+// "[--no-flush] [--workers N] <program folder> <target folder> <source folder>...";
 // --no-flush leaves out the run's closing flush, so that the copying alone
-// is timed.
+// is timed; --workers sets how many files the run copies at once.
 struct RunRequest {
     std::string programFolder;
     engine::Selection selection;
     engine::FlushTarget flush = platform::flushFileSystem;
+    engine::RunSettings settings;
 };
 
 // Reads the request; returns false (after a usage line on stderr) when the

@@ -51,8 +51,8 @@ std::string failureLine(const std::string& stamp, const std::string& sourcePath,
     return logLine(stamp, sourcePath, description);
 }
 
-void appendToLog(const std::string& programFolder, const std::string& line) {
-    platform::appendLine(logPath(programFolder), line);
+void appendToLog(const std::string& programFolder, const std::string& lines) {
+    platform::appendText(logPath(programFolder), lines);
 }
 
 void viewLog(const std::string& programFolder, platform::ProgramStarter& starter) {

@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 
+#include "engine/copy_workers.h"
 #include "engine/selection.h"
 #include "platform/failure.h"
+#include "platform/file_ops.h"
 #include "platform/path_rules.h"
 
 namespace engine {
@@ -20,10 +22,13 @@ struct RunCounts {
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
-    // The progress text before each copy; it must reach the screen at once.
+    // The progress text of a file, just before it is copied; it must reach
+    // the screen at once. Called on the run's worker threads, several files
+    // being copied at once, but never two calls at the same time.
     virtual void showProgress(const std::string& text) = 0;
     // A failure of the run itself (the selection files or the log could not
-    // be written). Called at most once per run; the run goes on.
+    // be written). Called at most once per run, on the thread that called
+    // runBackup; the run goes on.
     virtual void reportRunFailure(const platform::Failure& failure) = 0;
 };
 
@@ -41,15 +46,34 @@ bool CreateFolderChain(platform::PathStyle style, const std::string& path);
 // that does nothing, to time the copying alone. Throws Failure.
 using FlushTarget = std::function<void(const std::string& targetRoot)>;
 
+// Copies one file as platform::copyFile does, which is what the program
+// passes; a test may pass one that slows a copy down. Called on the run's
+// worker threads, several at once. Throws Failure.
+using CopyFile =
+    std::function<void(const std::string& source, const std::string& target, platform::TargetFolder folder)>;
+
+struct RunSettings {
+    // How many files are copied at once, each on a worker thread of its own
+    // (no more than there are source folders: a folder is copied by one
+    // worker).
+    unsigned workers = defaultWorkerCount();
+    CopyFile copy = platform::copyFile;
+};
+
 // Runs one backup of `selection`, with the selection files and the log in
-// `programFolder`: saves the selection, mirrors each
-// source folder under the target, copies its drawings (every plain file when
-// allFileTypes is set), logs one line per file, calls `flush` once with the
-// target root after the last copy when anything was backed up, and returns
-// the counts. Never throws for a file or folder that fails: each such
-// failure is a log line and a not-backed-up count; a failed flush is a run
-// failure.
-RunCounts runBackup(const Selection& selection, const std::string& programFolder,
-                    RunObserver& observer, const FlushTarget& flush);
+// `programFolder`: saves the selection, mirrors each source folder under the
+// target, copies its drawings (every plain file when allFileTypes is set),
+// logs one line per file, calls `flush` once with the target root after the
+// last copy when anything was backed up, and returns the counts.
+// The files of several folders are copied at once, yet the log, its lines
+// and the counts are those of a run that copies one file after the other:
+// one line per file in the order of the folder list and of each folder's
+// listing, each line written once it and every line before it are known.
+// Never throws for a file or folder that fails: each such failure is a log
+// line and a not-backed-up count; a failed flush is a run failure. What the
+// observer throws ends the run once the copies under way are done, and is
+// rethrown here.
+RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
+                    const FlushTarget& flush, const RunSettings& settings = {});
 
 }  // namespace engine

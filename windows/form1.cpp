@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <future>
 
 #include "engine/selection.h"
 #include "platform/file_ops.h"
@@ -178,7 +180,21 @@ engine::RunCounts Form1::runWithInputDropped(const engine::Selection& selection)
     } lift{inputDrop_};
     inputDrop_.emplace();
     sinceProgressShown_.invalidate();
-    const engine::RunCounts counts = engine::runBackup(selection, services_.programFolder, *this, services_.flushTarget);
+    // The run's file work happens off this thread, which meanwhile answers
+    // the window system and paints the progress the run's workers post.
+    QEventLoop untilRunEnds;
+    std::future<engine::RunCounts> run = std::async(std::launch::async, [&] {
+        struct Quit {
+            QEventLoop& loop;
+            ~Quit() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
+        } quit{untilRunEnds};
+        return engine::runBackup(selection, services_.programFolder, *this, services_.flushTarget);
+    });
+    untilRunEnds.exec();
+    // Input that came in the run's last moment is dropped too, and the last
+    // progress the workers posted is painted.
+    QCoreApplication::processEvents();
+    const engine::RunCounts counts = run.get();
     // The last file's text is the one left standing.
     if (unshownProgress_) text2_->setText(QString::fromStdString(*unshownProgress_));
     unshownProgress_.reset();
@@ -186,6 +202,10 @@ engine::RunCounts Form1::runWithInputDropped(const engine::Selection& selection)
 }
 
 void Form1::showProgress(const std::string& text) {
+    QMetaObject::invokeMethod(this, [this, text] { paintProgress(text); }, Qt::QueuedConnection);
+}
+
+void Form1::paintProgress(const std::string& text) {
     if (sinceProgressShown_.isValid() && sinceProgressShown_.elapsed() < kProgressIntervalMs) {
         // Kept for the next paint: laying the text out for every file would
         // cost more than copying a small drawing.
@@ -195,17 +215,21 @@ void Form1::showProgress(const std::string& text) {
     unshownProgress_.reset();
     sinceProgressShown_.start();
     text2_->showNow(QString::fromStdString(text));
-    // Answers the window system (paint, the compositor's ping); user input is
-    // dropped meanwhile by inputDrop_.
-    QCoreApplication::processEvents();
 }
 
 void Form1::reportRunFailure(const platform::Failure& failure) {
-    // The user must be able to close the message in the middle of the run.
-    const bool dropping = inputDrop_.has_value();
-    inputDrop_.reset();
-    showFailure(services_.messages, failure);
-    if (dropping) inputDrop_.emplace();
+    // The message box belongs on the window's thread; the run waits for the
+    // user to close it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, &failure] {
+            // The user must be able to close the message in the middle of the run.
+            const bool dropping = inputDrop_.has_value();
+            inputDrop_.reset();
+            showFailure(services_.messages, failure);
+            if (dropping) inputDrop_.emplace();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void Form1::cancel() { services_.end.end(); }

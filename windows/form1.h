@@ -36,9 +36,10 @@ public:
     // The browser's OK: the chosen folder becomes the target (Text1).
     void setTargetFolder(const std::string& folder);
 
-    // The run's progress text into Text2, on the screen at once (but no more
-    // often than a screen can show it; the last text always stands).
+    // The run's progress text, posted from the run's workers, into Text2
+    // (no more often than a screen can show it; the last text always stands).
     void showProgress(const std::string& text) override;
+    // Shown on the window's thread; returns once the user has closed it.
     void reportRunFailure(const platform::Failure& failure) override;
 
 protected:
@@ -48,6 +49,7 @@ protected:
 private:
     void initialize();
     engine::RunCounts runWithInputDropped(const engine::Selection& selection);
+    void paintProgress(const std::string& text);
     Form2& browser();
     Form3& summary();
 

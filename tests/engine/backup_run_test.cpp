@@ -7,25 +7,25 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <tuple>
 
 #include "engine/backup_log.h"
 #include "platform/file_ops.h"
 #include "tests/support/child.h"
 #include "tests/support/log_entries.h"
+#include "tests/support/run_counts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Counts;
+using test_support::countsOf;
 using engine::RunCounts;
 using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
 
-using Counts = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
-Counts counts(const RunCounts& c) { return {c.processed, c.backedUp, c.notBackedUp}; }
 
 class RecordingObserver : public engine::RunObserver {
 public:
@@ -94,7 +94,7 @@ TEST_P(BackupRunSwitch, CopiesThePlainFilesThatMatchWithTheirTimes) {
     const RunCounts result = run({source}, c.allFileTypes);
 
     const std::int64_t n = static_cast<std::int64_t>(c.copied.size());
-    EXPECT_EQ(counts(result), Counts(n, n, 0));
+    EXPECT_EQ(countsOf(result), Counts(n, n, 0));
     ASSERT_EQ(namesIn(mirror(source)), c.copied);  // no hidden file, no FIFO, no subfolder
     std::vector<std::string> expectedLog;
     for (const std::string& name : c.copied) {
@@ -122,7 +122,7 @@ TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
     ASSERT_EQ(chmod((mirror(source) + "PLAN.DWG").c_str(), 0444), 0);
     writeFile(mirror(source) + "B.DWG", "earlier b");
 
-    EXPECT_EQ(counts(run({source})), Counts(2, 1, 1));
+    EXPECT_EQ(countsOf(run({source})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "earlier plan");
     EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
@@ -159,7 +159,7 @@ TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBac
     const std::string open = sourceWith("open/B", {"Y.DWG"});
     writeFile(target + work.path() + "/blocked", "a plain file where a mirror folder must go");
 
-    EXPECT_EQ(counts(run({blocked, open})), Counts(2, 1, 1));
+    EXPECT_EQ(countsOf(run({blocked, open})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(open) + "Y.DWG"), "drawing Y.DWG");
     EXPECT_EQ(logEntries(), (std::vector<std::string>{blocked + "/ - Not a directory",
@@ -170,7 +170,7 @@ TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
     writeFile(program / engine::kTargetFolderFile, "/earlier\r\n");
     writeFile(program / engine::kFolderListFile, "/earlier/a\r\n/earlier/b\r\n");
 
-    EXPECT_EQ(counts(run({})), Counts(0, 0, 0));
+    EXPECT_EQ(countsOf(run({})), Counts(0, 0, 0));
 
     EXPECT_EQ(readFile(program / engine::kTargetFolderFile), target + "\r\n");
     EXPECT_EQ(readFile(program / engine::kFolderListFile), "");
@@ -182,7 +182,7 @@ TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
 TEST_F(BackupRun, MissingSourceFolderStillGetsItsMirrorAndNoLogLine) {
     const std::string missing = work / "gone/A";
 
-    EXPECT_EQ(counts(run({missing})), Counts(0, 0, 0));
+    EXPECT_EQ(countsOf(run({missing})), Counts(0, 0, 0));
 
     EXPECT_TRUE(fs::is_directory(mirror(missing)));
     EXPECT_FALSE(fs::exists(program / engine::kLogFile));
@@ -193,7 +193,7 @@ TEST_F(BackupRun, TemporaryLeftByAKilledCopyIsRemoved) {
     const std::string leftover = mirror(source) + platform::copyTemporaryName();
     writeFile(leftover, "part of a copy that was killed");
 
-    EXPECT_EQ(counts(run({source})), Counts(0, 0, 0));
+    EXPECT_EQ(countsOf(run({source})), Counts(0, 0, 0));
 
     EXPECT_FALSE(fs::exists(leftover));
 }
@@ -201,7 +201,7 @@ TEST_F(BackupRun, TemporaryLeftByAKilledCopyIsRemoved) {
 TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
     const std::string source = sourceWith("jobs", {"PLAN.DWG"});
 
-    EXPECT_EQ(counts(run({source, source})), Counts(2, 2, 0));
+    EXPECT_EQ(countsOf(run({source, source})), Counts(2, 2, 0));
 
     const std::string success = source + "/PLAN.DWG - Backup Successfull";
     EXPECT_EQ(logEntries(), (std::vector<std::string>{success, success}));
@@ -238,7 +238,7 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
         result = run({entry, source});
     }
 
-    EXPECT_EQ(counts(result), Counts(2, 1, 1));
+    EXPECT_EQ(countsOf(result), Counts(2, 1, 1));
     const std::vector<std::string> entries = logEntries();
     ASSERT_EQ(entries.size(), 2u);
     // The log shows a line break in a name as \n, keeping the entry on one line.
@@ -278,7 +278,7 @@ TEST_P(BackupRunFailure, ReportedOnceAndTheRunGoesOnWithHonestCounts) {
 
     const RunCounts result = engine::runBackup({target, {source}, false}, GetParam().programFolder(program), observer, platform::flushFileSystem);
 
-    EXPECT_EQ(counts(result), Counts(2, 2, 0));
+    EXPECT_EQ(countsOf(result), Counts(2, 2, 0));
     EXPECT_EQ(observer.failures.size(), 1u);
     EXPECT_EQ(namesIn(mirror(source)), (std::vector<std::string>{"A.DWG", "B.DWG"}));
 }

@@ -9,18 +9,20 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <tuple>
 
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
 #include "platform/file_ops.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/child.h"
+#include "tests/support/run_counts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Counts;
+using test_support::countsOf;
 using reliability::entryOf;
 using reliability::snapshot;
 using reliability::Tree;
@@ -29,8 +31,6 @@ using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
 
-using Counts = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
-Counts countsOf(const engine::RunCounts& c) { return {c.processed, c.backedUp, c.notBackedUp}; }
 
 const std::string kNoSuchFile = "No such file or directory";
 
