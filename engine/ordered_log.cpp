@@ -32,11 +32,11 @@ bool OrderedLog::collectFront(std::string& out) {
     bool moved = false;
     while (front_ < lanes_.size()) {
         Lane& lane = lanes_[front_];
-        if (out.empty()) {
+        if (!lane.text.empty()) {
+            // One lane's text at a time, handed over whole rather than
+            // copied: a lane held back may fill the window alone.
+            if (!out.empty()) break;
             out.swap(lane.text);
-        } else {
-            out += lane.text;
-            lane.text = std::string();  // a lane held back may be large: give its memory back now
         }
         if (!lane.ended) break;
         ++front_;

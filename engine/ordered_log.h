@@ -34,9 +34,10 @@ public:
     // before the lanes after it can be handed on.
     void endLane(std::size_t lane);
 
-    // Waits until lines are next in order and returns all that are, each
-    // ended by CR LF, in order. Returns nullopt once every lane has ended
-    // and all their lines have been returned, or once the log is abandoned.
+    // Waits until lines are next in order and returns them, each ended by
+    // CR LF, in order: all that one lane has ready (the next call returns
+    // the next lane's). Returns nullopt once every lane has ended and all
+    // their lines have been returned, or once the log is abandoned.
     std::optional<std::string> takeNext();
 
     // Gives up: takeNext returns nullopt and append returns false from now
@@ -49,8 +50,9 @@ private:
         bool ended = false;
     };
 
-    // Moves the text of the lanes from the front on into `out`, as far as
-    // the lanes have ended. Returns whether the front moved.
+    // Moves the text of one lane into `out`: the first, from the front on,
+    // that has any. Lanes that have ended are passed on the way; returns
+    // whether the front moved.
     bool collectFront(std::string& out);
 
     std::mutex mutex_;
