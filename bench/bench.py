@@ -46,24 +46,36 @@ FIXTURES = [
     Fixture("few-large", "few large", 4, 10, 32 * MIB),
     Fixture("scale-10k", "scale 10,000", 10, 1000, 1024),
     Fixture("scale-100k", "scale 100,000", 10, 10000, 1024),
+    Fixture("one-2g", "one 2 GiB", 1, 1, 2048 * MIB),
 ]
+
+# Random data is written in pieces, so a large file needs no more memory than one.
+WRITE_PIECE = 64 * MIB
 
 
 @dataclass
 class Measurement:
     seconds: float
     peak_rss_kib: int | None = None
+    longest_gap_seconds: float | None = None  # window runs: the longest the window served no events
 
 
 @dataclass
 class Results:
     times: dict = field(default_factory=dict)  # contender -> [seconds per round]
     rss: dict = field(default_factory=dict)  # contender -> [KiB per round]
+    gaps: dict = field(default_factory=dict)  # contender -> [seconds per round]
 
     def add(self, contender, measurement):
         self.times.setdefault(contender, []).append(measurement.seconds)
         if measurement.peak_rss_kib is not None:
             self.rss.setdefault(contender, []).append(measurement.peak_rss_kib)
+        if measurement.longest_gap_seconds is not None:
+            self.gaps.setdefault(contender, []).append(measurement.longest_gap_seconds)
+
+    def longest_gap(self, contender):
+        """The longest gap over all rounds: the window must answer in every one."""
+        return max(self.gaps[contender]) if contender in self.gaps else None
 
     def median(self, contender):
         return statistics.median(self.times[contender]) if contender in self.times else None
@@ -88,7 +100,8 @@ def make_fixture(root, fixture):
         os.makedirs(folder)
         for n in range(fixture.files_per_folder):
             with open(os.path.join(folder, f"d{n:05d}.dwg"), "wb") as out:
-                out.write(os.urandom(fixture.file_size))
+                for start in range(0, fixture.file_size, WRITE_PIECE):
+                    out.write(os.urandom(min(WRITE_PIECE, fixture.file_size - start)))
 
 
 def mirror_of(target, source):
@@ -123,13 +136,16 @@ def run_program(program, options, program_folder, target, sources, environment=N
     if done.returncode != 0:
         fail(f"{os.path.basename(program)} failed ({done.returncode}): {done.stderr.strip()} {done.stdout.strip()}")
     fields = dict(item.split("=", 1) for item in done.stdout.split())
-    return Measurement(float(fields["seconds"]), int(fields["peak_rss_kib"]))
+    gap = fields.get("longest_gap_seconds")
+    return Measurement(float(fields["seconds"]), int(fields["peak_rss_kib"]), None if gap is None else float(gap))
 
 
 # The window run with its flush adds little to what the engine's run with its
 # flush and the window run without it show, and on the large fixtures it
-# would lengthen the benchmark by minutes: it is timed on this fixture only.
-WINDOW_FLUSH_FIXTURES = {"many-small"}
+# would lengthen the benchmark by minutes: it is timed on many small only,
+# and on the one large file, where the window must stay answering through a
+# long flush.
+WINDOW_FLUSH_FIXTURES = {"many-small", "one-2g"}
 
 # A run's name with " + flush" ends with the run's own flush of the target's
 # file system; without it, the run is the copying alone, as cp's is.
@@ -236,8 +252,9 @@ def mib(value):
     return "n/a" if value is None else f"{value:.1f} MiB"
 
 
-def report(all_results, contenders, rounds, work, minutes):
-    """The figures as Markdown: times, ratios, memory, and the targets."""
+def report(all_results, contenders, starts, rounds, work, minutes):
+    """The figures as Markdown: times, ratios, memory, the window's longest
+    gaps, its start with many saved folders, and the targets."""
     has_window = contenders.has_window
     programs = ["engine", "window"] if has_window else ["engine"]
     out = []
@@ -252,7 +269,7 @@ def report(all_results, contenders, rounds, work, minutes):
                "are timed without the run's closing flush of the target's file system (`--no-flush`), set "
                "against cp and rsync, which do not flush either, and with it (`+ flush`, as the program always "
                "runs), set against cp followed by `sync -f` on the target. The window run with its flush is "
-               "timed on many small only. Peak RSS is the highest over all runs of the program's own "
+               "timed on many small and one 2 GiB only. Peak RSS is the highest over all runs of the program's own "
                "high-water mark (`VmHWM`; `ru_maxrss` would add the size of the process that started it). "
                "cp and rsync are timed around one shell that makes each mirrored folder and copies that "
                "folder's drawings into it, so their figures include a few milliseconds of process start-up.")
@@ -273,10 +290,35 @@ def report(all_results, contenders, rounds, work, minutes):
     for fixture, results in all_results:
         out.append(f"| {fixture.title} | " + " | ".join(ratio(results.paired_ratio(a, b)) for a, b in pairs) + " |")
     out.append("")
+    if has_window:
+        out.append("The longest time the window's thread went without serving its events during a window run, "
+                   "from the click to the summary (a precise timer every 5 ms; the highest over the rounds):")
+        out.append("")
+        out.append("| fixture | window | window + flush |")
+        out.append("|---|---|---|")
+        for fixture, results in all_results:
+            out.append(f"| {fixture.title} | " + " | ".join(milliseconds(results.longest_gap(name))
+                                                              for name in WINDOW_RUNS) + " |")
+        out.append("")
+        out.append(f"The start with {START_FOLDERS:,} saved folders (`window_start`, from the main window's "
+                   "creation until it is shown; the median of "
+                   f"{START_ROUNDS}): {seconds(starts.get('sorted'))} s in the order a run saves them, "
+                   f"{seconds(starts.get('shuffled'))} s in random order.")
+        out.append("")
     out.append("Targets:")
     out.append("")
-    out += [f"- {line}" for line in target_lines(all_results, programs)]
+    out += [f"- {line}" for line in target_lines(all_results, programs, starts)]
     return "\n".join(out)
+
+
+WINDOW_RUNS = ["window", "window + flush"]
+
+# The window must answer the window system at least this often.
+GAP_LIMIT_SECONDS = 0.100
+
+
+def milliseconds(value):
+    return "n/a" if value is None else f"{value * 1000:.1f} ms"
 
 
 def verdict(value, limit, strict=False):
@@ -294,7 +336,7 @@ def ratio_line(what, value, limit, unit):
     return f"{what} ≤ {limit:.2f} × {unit}: {ratio(value, TARGET_PLACES)} ({verdict(value, limit)})"
 
 
-def target_lines(all_results, programs):
+def target_lines(all_results, programs, starts):
     lines = []
     by_key = {fixture.key: (fixture, results) for fixture, results in all_results}
     cp_limits = [("many-small", "engine", 1.10), ("many-small", "window", 1.20), ("few-large", "engine", 1.05)]
@@ -320,7 +362,39 @@ def target_lines(all_results, programs):
     for fixture, results in all_results:
         peak = peak_mib(results, "engine")
         lines.append(f"{fixture.title}, engine peak RSS < 32 MiB: {mib(peak)} ({verdict(peak, 32.0, strict=True)})")
+    if "window" in programs:
+        for fixture, results in all_results:
+            for name in WINDOW_RUNS:
+                gap = results.longest_gap(name)
+                if gap is not None:
+                    lines.append(f"{fixture.title}, {name} longest gap without serving events ≤ 100 ms: "
+                                 f"{milliseconds(gap)} ({verdict(gap, GAP_LIMIT_SECONDS)})")
+        slowest = max(starts.values()) if starts else None
+        lines.append(f"start with {START_FOLDERS:,} saved folders < 2 s: {seconds(slowest)} s at the slower order "
+                     f"({verdict(slowest, 2.0, strict=True)})")
     return lines
+
+
+START_FOLDERS = 100_000
+START_ROUNDS = 3
+
+
+def measure_starts(build, log):
+    """The median time of window_start over START_ROUNDS runs, for each order of the saved folders."""
+    program = os.path.join(os.path.abspath(build), "bench", "window_start")
+    environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    starts = {}
+    for order in ("sorted", "shuffled"):
+        times = []
+        for _ in range(START_ROUNDS):
+            done = subprocess.run([program, str(START_FOLDERS), order], env=environment, capture_output=True,
+                                  text=True)
+            if done.returncode != 0:
+                fail(f"window_start failed ({done.returncode}): {done.stderr.strip()}")
+            times.append(float(dict(item.split("=", 1) for item in done.stdout.split())["seconds"]))
+        starts[order] = statistics.median(times)
+        log(f"  start with {START_FOLDERS:,} {order} folders: {starts[order]:.3f} s")
+    return starts
 
 
 NOTES_HEADING = "### Where the time goes"
@@ -384,8 +458,10 @@ def main():
             all_results.append((fixture, bench_fixture(fixture, fixture_root, work, contenders, options.rounds, log)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    starts = measure_starts(options.build, log) if contenders.has_window else {}
 
-    section = report(all_results, contenders, options.rounds, options.dir, (time.monotonic() - began) / 60)
+    section = report(all_results, contenders, starts, options.rounds, options.dir,
+                     (time.monotonic() - began) / 60)
     print(section)
     if options.readme:
         write_readme_section(options.readme, section)

@@ -1,38 +1,25 @@
 // Times one backup run through the main window: the saved selection is loaded
 // by the window's own initialization, then Start Backup is clicked, and the
-// figure runs from the click until the summary shows the counts. Meant for
-// the offscreen platform (QT_QPA_PLATFORM=offscreen).
+// figure runs from the click until the summary shows the counts. A second
+// line gives the longest time the window's thread went without serving its
+// events in that span. Meant for the offscreen platform
+// (QT_QPA_PLATFORM=offscreen).
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "bench/run_report.h"
-#include "platform/host.h"
-#include "platform/listing.h"
-#include "windows/controls/drive_catalog.h"
+#include "bench/unattended_desktop.h"
+#include "windows/desktop/desktop_services.h"
 #include "windows/form1.h"
 
 namespace {
-
-// A message box would wait for a user who is not there: its text goes to
-// stderr and the measurement counts as failed.
-class ReportedMessages : public windows::MessageBoxes {
-public:
-    void show(const std::string& text, windows::MessageIcon, const std::string& title) override {
-        std::fprintf(stderr, "message \"%s\": %s\n", title.c_str(), text.c_str());
-        shown = true;
-    }
-    bool shown = false;
-};
-
-// Nothing here asks the program to end; should a window do so, the run is
-// already over and the counts are read all the same.
-class NoEnd : public windows::ProgramEnd {
-public:
-    void end() override {}
-};
 
 QWidget* topLevelNamed(const char* name) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -40,6 +27,59 @@ QWidget* topLevelNamed(const char* name) {
     }
     return nullptr;
 }
+
+// Clicks a button and serves the window's events until the summary is shown,
+// keeping the longest gap between two moments its thread served them: a
+// precise timer asks every few milliseconds, and the click and the summary's
+// showing count as served too.
+class SummaryWait : public QObject {
+public:
+    SummaryWait() {
+        ticker_.setTimerType(Qt::PreciseTimer);
+        ticker_.setInterval(kTickMs);
+        connect(&ticker_, &QTimer::timeout, this, [this] { served(); });
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~SummaryWait() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // Returns the time from the click until the summary was shown.
+    bench::Clock::duration clickAndWait(QPushButton& button) {
+        ticker_.start();
+        const bench::Clock::time_point start = bench::Clock::now();
+        lastServed_ = start;
+        button.click();
+        if (!shownAt_) loop_.exec();
+        ticker_.stop();
+        return *shownAt_ - start;
+    }
+
+    bench::Clock::duration longestGap() const { return longestGap_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("Form3")) {
+            shownAt_ = served();
+            loop_.quit();
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kTickMs = 5;
+
+    bench::Clock::time_point served() {
+        const bench::Clock::time_point now = bench::Clock::now();
+        longestGap_ = std::max(longestGap_, now - lastServed_);
+        lastServed_ = now;
+        return now;
+    }
+
+    QTimer ticker_;
+    QEventLoop loop_;
+    bench::Clock::time_point lastServed_;
+    bench::Clock::duration longestGap_{};
+    std::optional<bench::Clock::time_point> shownAt_;
+};
 
 // The counts as the summary shows them; -1 where a label cannot be read.
 engine::RunCounts shownCounts() {
@@ -68,14 +108,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ReportedMessages messages;
-    NoEnd end;
-    const windows::WindowServices services{platform::hostStyle(),       request.programFolder,
-                                           windows::hostDriveCatalog(), platform::subfoldersOf,
-                                           platform::hostProgramStarter(), messages,
-                                           end,
-                                           request.flush};
-    windows::Form1 form1(services);
+    bench::ReportedMessages messages;
+    bench::NoEnd end;
+    windows::Form1 form1(windows::desktopServices(request.programFolder, messages, end, request.flush));
     form1.show();
     QApplication::processEvents();
     auto* command1 = form1.findChild<QPushButton*>(QStringLiteral("Command1"));
@@ -84,9 +119,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const bench::Clock::time_point start = bench::Clock::now();
-    command1->click();
-    const engine::RunCounts counts = shownCounts();
-    const bench::Clock::duration elapsed = bench::Clock::now() - start;
-    return bench::reportRun(elapsed, counts, messages.shown);
+    SummaryWait wait;
+    const bench::Clock::duration elapsed = wait.clickAndWait(*command1);
+    const int status = bench::reportRun(elapsed, shownCounts(), messages.shown);
+    std::printf("longest_gap_seconds=%.6f\n", std::chrono::duration<double>(wait.longestGap()).count());
+    return status;
 }

@@ -7,8 +7,10 @@
 #include "engine/backup_log.h"
 #include "engine/copy_workers.h"
 #include "engine/ordered_log.h"
+#include "platform/atomic_file.h"
 #include "platform/host.h"
 #include "platform/listing.h"
+#include "platform/removable_media.h"
 
 namespace engine {
 
@@ -34,6 +36,13 @@ public:
 
     RunCounts execute(const FlushTarget& flush) {
         saveSelection();
+        if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders)) {
+            // Its folder would be made on the system's own disk and filled
+            // there, while the drive the user meant sits in a drawer.
+            reportRunFailure(platform::Failure(platform::kDeviceUnavailable, "Device Unavailable",
+                                               selection_.targetFolder));
+            return counts_;
+        }
         const FolderWork work{selection_.sourceFolders.size(),
                               [this](std::size_t folder) { return destinationOf(folder); },
                               [this](std::size_t folder) { backUpFolder(folder); }};
@@ -53,8 +62,14 @@ private:
     }
 
     // Both files are written whole before the first folder, so a run that is
-    // killed midway leaves the selection the user started it with.
+    // killed midway leaves the selection the user started it with. A run
+    // killed while it wrote them may have left its temporaries.
     void saveSelection() {
+        try {
+            platform::removeStaleTemporaries(programFolder_);
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+        }
         try {
             saveTargetFolder(programFolder_, selection_.targetFolder);
         } catch (const platform::Failure& failure) {
@@ -75,11 +90,14 @@ private:
     // Lines that cannot be written do not undo the copies they record, so
     // the counts stay as they are; the user hears of it as a run failure.
     void writeLog() {
-        while (const std::optional<std::string> lines = log_.takeNext()) {
+        while (const std::optional<OrderedLog::Lines> lines = log_.takeNext()) {
             try {
-                appendToLog(programFolder_, *lines);
+                appendToLog(programFolder_, lines->text);
             } catch (const platform::Failure& failure) {
                 reportRunFailure(failure);
+            }
+            for (const OrderedLog::Lines::Span& failure : lines->failures) {
+                observer_.failureLogged(std::string(lines->line(failure)));
             }
         }
     }
@@ -111,7 +129,7 @@ private:
                                                       ? platform::TargetFolder::JustCreated
                                                       : platform::TargetFolder::MayHoldTarget;
             // Only a folder that was there before can hold what a killed copy left.
-            if (folder == platform::TargetFolder::MayHoldTarget) platform::removeCopyTemporary(destination);
+            if (folder == platform::TargetFolder::MayHoldTarget) platform::removeStaleTemporaries(destination);
             platform::DirectoryListing listing(selection_.allFileTypes ? sourcePrefix : sourcePrefix + "*.dwg",
                                                platform::ListFilter::PlainFiles);
             // Reused for every file of the folder: only the name part changes.
@@ -130,7 +148,8 @@ private:
             // a clean run.
             ++counts.processed;
             ++counts.notBackedUp;
-            log_.append(lane, failureLine(platform::timeStamp(), sourcePrefix, failure.description()));
+            log_.append(lane, failureLine(platform::timeStamp(), sourcePrefix, failure.description()),
+                        OrderedLog::LineKind::Failure);
         }
         log_.endLane(lane);
         addCounts(counts);
@@ -148,10 +167,11 @@ private:
             settings_.copy(sourcePath, targetPath, folder);
         } catch (const platform::Failure& failure) {
             ++counts.notBackedUp;
-            return log_.append(lane, failureLine(platform::timeStamp(), sourcePath, failure.description()));
+            return log_.append(lane, failureLine(platform::timeStamp(), sourcePath, failure.description()),
+                               OrderedLog::LineKind::Failure);
         }
         ++counts.backedUp;
-        return log_.append(lane, successLine(platform::timeStamp(), sourcePath));
+        return log_.append(lane, successLine(platform::timeStamp(), sourcePath), OrderedLog::LineKind::BackedUp);
     }
 
     void addCounts(const RunCounts& folder) {

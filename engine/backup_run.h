@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/copy_workers.h"
 #include "engine/selection.h"
 #include "platform/failure.h"
 #include "platform/file_ops.h"
 #include "platform/path_rules.h"
+#include "platform/removable_media.h"
 
 namespace engine {
 
@@ -27,9 +29,16 @@ public:
     // being copied at once, but never two calls at the same time.
     virtual void showProgress(const std::string& text) = 0;
     // A failure of the run itself (the selection files or the log could not
-    // be written). Called at most once per run, on the thread that called
-    // runBackup; the run goes on.
+    // be written; the target's drive is absent, numbered
+    // platform::kDeviceUnavailable, and then nothing is copied). Called at
+    // most once per run, on the thread that called runBackup; the run goes
+    // on unless the drive is absent.
     virtual void reportRunFailure(const platform::Failure& failure) = 0;
+    // Each failure line of the log as the run writes it, in the log's order,
+    // even when the log itself cannot take it; on the thread that called
+    // runBackup. The windows show the log on request alone, so they need not
+    // hear of it.
+    virtual void failureLogged(const std::string& /*line*/) {}
 };
 
 // "Backing Up :  <source path>  to  <destination folder>"
@@ -58,21 +67,30 @@ struct RunSettings {
     // worker).
     unsigned workers = defaultWorkerCount();
     CopyFile copy = platform::copyFile;
+    // The folders whose subfolders stand for removable drives; tests give
+    // folders of their own to stand for the host's.
+    std::vector<std::string> mediaFolders = platform::removableMediaFolders();
 };
 
 // Runs one backup of `selection`, with the selection files and the log in
 // `programFolder`: saves the selection, mirrors each source folder under the
 // target, copies its drawings (every plain file when allFileTypes is set),
 // logs one line per file, calls `flush` once with the target root after the
-// last copy when anything was backed up, and returns the counts.
-// The files of several folders are copied at once, yet the log, its lines
-// and the counts are those of a run that copies one file after the other:
-// one line per file in the order of the folder list and of each folder's
-// listing, each line written once it and every line before it are known.
+// last copy when anything was backed up, and returns the counts. On its way
+// it removes the temporaries that killed runs left in the program folder and
+// in each destination folder that was there before, never those of a run
+// still going, so programs with other program folders may run over the same
+// target at the same time.
+// Several files are copied at once, yet the log, its lines and the counts
+// are those of a run that copies one file after the other: one line per file
+// in the order of the folder list and of each folder's listing, each line
+// written once it and every line before it are known.
 // Never throws for a file or folder that fails: each such failure is a log
-// line and a not-backed-up count; a failed flush is a run failure. What the
-// observer throws ends the run once the copies under way are done, and is
-// rethrown here.
+// line and a not-backed-up count; a failed flush is a run failure. A target
+// that platform::isAbsentDrive finds absent under one of the settings'
+// mediaFolders is a run failure before the first folder, and the run copies
+// nothing. What the observer throws ends the run once the copies under way
+// are done, and is rethrown here.
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
                     const FlushTarget& flush, const RunSettings& settings = {});
 

@@ -4,17 +4,19 @@ namespace engine {
 
 OrderedLog::OrderedLog(std::size_t lanes, std::size_t windowBytes) : lanes_(lanes), windowBytes_(windowBytes) {}
 
-bool OrderedLog::append(std::size_t lane, std::string_view line) {
+bool OrderedLog::append(std::size_t lane, std::string_view line, LineKind kind) {
     std::unique_lock lock(mutex_);
     // The lane in front waits only for its own lines to be taken, which
     // always happens; a later lane waits for the window, which the front
     // empties by moving on.
     roomMade_.wait(lock, [&] {
         if (abandoned_) return true;
-        return lane == front_ ? lanes_[lane].text.size() < windowBytes_ : heldBytes_ < windowBytes_;
+        return lane == front_ ? lanes_[lane].lines.text.size() < windowBytes_ : heldBytes_ < windowBytes_;
     });
     if (abandoned_) return false;
-    std::string& text = lanes_[lane].text;
+    Lines& lines = lanes_[lane].lines;
+    std::string& text = lines.text;
+    if (kind == LineKind::Failure) lines.failures.push_back({text.size(), line.size()});
     text.append(line);
     text.append("\r\n");
     heldBytes_ += line.size() + 2;
@@ -28,15 +30,15 @@ void OrderedLog::endLane(std::size_t lane) {
     if (lane == front_) frontReady_.notify_one();
 }
 
-bool OrderedLog::collectFront(std::string& out) {
+bool OrderedLog::collectFront(Lines& out) {
     bool moved = false;
     while (front_ < lanes_.size()) {
         Lane& lane = lanes_[front_];
-        if (!lane.text.empty()) {
-            // One lane's text at a time, handed over whole rather than
+        if (!lane.lines.text.empty()) {
+            // One lane's lines at a time, handed over whole rather than
             // copied: a lane held back may fill the window alone.
-            if (!out.empty()) break;
-            out.swap(lane.text);
+            if (!out.text.empty()) break;
+            std::swap(out, lane.lines);
         }
         if (!lane.ended) break;
         ++front_;
@@ -45,15 +47,15 @@ bool OrderedLog::collectFront(std::string& out) {
     return moved;
 }
 
-std::optional<std::string> OrderedLog::takeNext() {
+std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (abandoned_) return std::nullopt;
-        std::string out;
+        Lines out;
         const bool moved = collectFront(out);
-        heldBytes_ -= out.size();
-        if (moved || !out.empty()) roomMade_.notify_all();
-        if (!out.empty()) return out;
+        heldBytes_ -= out.text.size();
+        if (moved || !out.text.empty()) roomMade_.notify_all();
+        if (!out.text.empty()) return out;
         if (front_ == lanes_.size()) return std::nullopt;
         frontReady_.wait(lock);
     }

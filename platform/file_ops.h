@@ -5,11 +5,13 @@
 namespace platform {
 
 // Copies the plain file `source` to `target`, creating or replacing it.
-// The copy gets the source's modification time and takes the target's name
-// only when complete: a new target is an unnamed file linked in at the end,
-// an earlier one is replaced by renaming a hidden temporary file over it. So
-// a failed or interrupted copy never leaves a partial file under the name,
-// and an earlier target stays as it was.
+// The copy gets the source's modification time and is written as an
+// AtomicFile: it takes the target's name only when complete, as a new name
+// where there is none (never replacing one that turns up meanwhile before it
+// is checked) or by a rename over an earlier target. So a failed or
+// interrupted copy never leaves a partial file under the name, an earlier
+// target stays as it was, and copies by other programs into the same folder
+// never mix with it.
 // Throws Failure when the source is missing or unreadable, the target is a
 // folder, the target is read-only (no owner write bit; refused even for
 // root), the target is the source itself, or any write, close or rename
@@ -23,17 +25,6 @@ namespace platform {
 enum class TargetFolder { MayHoldTarget, JustCreated };
 void copyFile(const std::string& source, const std::string& target,
               TargetFolder folder = TargetFolder::MayHoldTarget);
-
-// The name of the temporary file copyFile writes in a target folder when it
-// replaces an earlier copy (a new target gets an unnamed file). Fixed,
-// so that a copy killed midway leaves at most one per folder, which the next
-// copy into that folder replaces.
-const char* copyTemporaryName() noexcept;
-
-// Removes the temporary file that a killed copy may have left in `folder`.
-// Nothing happens when there is none. Throws Failure when it cannot be
-// removed.
-void removeCopyTemporary(const std::string& folder);
 
 // Whether anything (file, folder, device) exists at `path`, hidden or not.
 bool pathExists(const std::string& path);

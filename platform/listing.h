@@ -7,10 +7,10 @@
 
 namespace platform {
 
+// Which kind of entry a listing yields.
 enum class ListFilter {
-    PlainFiles = 0,        // regular files; no hidden or system entries, no folders
-    FilesAndFolders = 16,  // folders as well as plain files
-    FoldersOnly = 17,      // folders alone, for the folder list control
+    PlainFiles,  // regular files, for the backup run
+    Folders,     // folders, for the folder list control
 };
 
 // One directory listing. Each object is a listing of its own, so a listing

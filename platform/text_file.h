@@ -14,8 +14,10 @@ std::vector<std::string> readLines(const std::string& path);
 std::vector<std::string> splitLines(const std::string& text);
 
 // Replaces the file with `lines`, each ended by CR LF, whole or not at all:
-// written to a temporary file beside it, flushed, then renamed over it.
-// Throws Failure on any failed write, flush, close or rename.
+// written as an AtomicFile, flushed to the device, then renamed over it, so
+// that a reader sees the old lines or the new ones and two writers at once
+// leave the lines of one of them. Throws Failure on any failed write, flush,
+// close or rename; the old file then stands.
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
 // Creates the file empty when it is missing. Throws Failure.

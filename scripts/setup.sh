@@ -1,22 +1,44 @@
 #!/usr/bin/env bash
-# Installs what the project needs on a Debian machine. As root it installs;
-# otherwise it prints the line to run.
+# Installs what the project needs on a Debian machine, and the packages named
+# as arguments. As root it installs; otherwise it prints the line to run.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth clang libclang-rt-14-dev rsync python3)
+packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth clang rsync python3)
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+# libFuzzer comes in the runtime package of one clang version; it must be the
+# version of the clang++ the fuzz build uses, known only once clang is there.
+clang_runtime() {
+  echo "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
+}
+
+missing_of() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+mapfile -t missing < <(
+  missing_of "${packages[@]}" "$@"
+  if command -v clang++ >/dev/null; then missing_of "$(clang_runtime)"; fi
+)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  mapfile -t missing < <(missing_of "$(clang_runtime)")
+  if [ ${#missing[@]} -ne 0 ]; then
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
 else
   echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  if command -v clang++ >/dev/null; then
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  else
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]} &&" >&2
+    echo "  sudo apt-get install -y libclang-rt-\$(clang++ -dumpversion | cut -d. -f1)-dev" >&2
+  fi
   exit 1
 fi

@@ -1,12 +1,9 @@
 #include "windows/form1.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <future>
 
 #include "engine/selection.h"
 #include "platform/file_ops.h"
@@ -19,6 +16,7 @@
 #include "windows/controls/sorted_list_box.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
+#include "windows/run_session.h"
 #include "windows/web_address.h"
 
 namespace windows {
@@ -27,10 +25,6 @@ namespace {
 
 const QColor kRedText(255, 0, 0);
 const QColor kBlueText(0, 0, 255);
-
-// About one frame of a 60 Hz screen: painting more often shows nothing more
-// and slows a run of many small files.
-constexpr qint64 kProgressIntervalMs = 16;
 
 template <class Control>
 Control* styledBox(Control* control, const char* name, Twips where, const char* tip) {
@@ -167,69 +161,14 @@ void Form1::browse() {
 }
 
 void Form1::startBackup() {
-    const engine::Selection selection{text1_->text().toStdString(), list1_->entries(), check1_->isChecked()};
-    const engine::RunCounts counts = runWithInputDropped(selection);
-    hide();
-    summary().showCounts(counts);
-}
-
-engine::RunCounts Form1::runWithInputDropped(const engine::Selection& selection) {
-    struct LiftDrop {
-        std::optional<UserInputDrop>& drop;
-        ~LiftDrop() { drop.reset(); }
-    } lift{inputDrop_};
-    inputDrop_.emplace();
-    sinceProgressShown_.invalidate();
-    // The run's file work happens off this thread, which meanwhile answers
-    // the window system and paints the progress the run's workers post.
-    QEventLoop untilRunEnds;
-    std::future<engine::RunCounts> run = std::async(std::launch::async, [&] {
-        struct Quit {
-            QEventLoop& loop;
-            ~Quit() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
-        } quit{untilRunEnds};
-        return engine::runBackup(selection, services_.programFolder, *this, services_.flushTarget);
-    });
-    untilRunEnds.exec();
-    // Input that came in the run's last moment is dropped too, and the last
-    // progress the workers posted is painted.
-    QCoreApplication::processEvents();
-    const engine::RunCounts counts = run.get();
-    // The last file's text is the one left standing.
-    if (unshownProgress_) text2_->setText(QString::fromStdString(*unshownProgress_));
-    unshownProgress_.reset();
-    return counts;
-}
-
-void Form1::showProgress(const std::string& text) {
-    QMetaObject::invokeMethod(this, [this, text] { paintProgress(text); }, Qt::QueuedConnection);
-}
-
-void Form1::paintProgress(const std::string& text) {
-    if (sinceProgressShown_.isValid() && sinceProgressShown_.elapsed() < kProgressIntervalMs) {
-        // Kept for the next paint: laying the text out for every file would
-        // cost more than copying a small drawing.
-        unshownProgress_ = text;
-        return;
-    }
-    unshownProgress_.reset();
-    sinceProgressShown_.start();
-    text2_->showNow(QString::fromStdString(text));
-}
-
-void Form1::reportRunFailure(const platform::Failure& failure) {
-    // The message box belongs on the window's thread; the run waits for the
-    // user to close it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, &failure] {
-            // The user must be able to close the message in the middle of the run.
-            const bool dropping = inputDrop_.has_value();
-            inputDrop_.reset();
-            showFailure(services_.messages, failure);
-            if (dropping) inputDrop_.emplace();
-        },
-        Qt::BlockingQueuedConnection);
+    // The session of the previous run, if any, has finished: replacing it
+    // waits for nothing.
+    run_ = std::make_unique<RunSession>(
+        engine::Selection{text1_->text().toStdString(), list1_->entries(), check1_->isChecked()}, services_, *text2_,
+        [this](const engine::RunCounts& counts) {
+            hide();
+            summary().showCounts(counts);
+        });
 }
 
 void Form1::cancel() { services_.end.end(); }

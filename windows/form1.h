@@ -1,13 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "engine/backup_run.h"
 #include "windows/program_window.h"
-#include "windows/user_input_drop.h"
 #include "windows/window_services.h"
 
 class QCheckBox;
@@ -22,12 +18,13 @@ class SortedListBox;
 class ProgressField;
 class Form2;
 class Form3;
+class RunSession;
 
 // The main window: the source folders, the target folder and the switch for
 // all file types live in its controls. Its initialization loads the saved
 // selection. It creates the browser on the first Browse and the summary when
-// the first run ends, and owns both.
-class Form1 : public ProgramWindow, public engine::RunObserver {
+// the first run ends, and owns both, and the session of the latest run.
+class Form1 : public ProgramWindow {
     Q_OBJECT
 public:
     explicit Form1(const WindowServices& services);
@@ -36,20 +33,12 @@ public:
     // The browser's OK: the chosen folder becomes the target (Text1).
     void setTargetFolder(const std::string& folder);
 
-    // The run's progress text, posted from the run's workers, into Text2
-    // (no more often than a screen can show it; the last text always stands).
-    void showProgress(const std::string& text) override;
-    // Shown on the window's thread; returns once the user has closed it.
-    void reportRunFailure(const platform::Failure& failure) override;
-
 protected:
     void escapePressed() override;
     void closedByFrame() override;
 
 private:
     void initialize();
-    engine::RunCounts runWithInputDropped(const engine::Selection& selection);
-    void paintProgress(const std::string& text);
     Form2& browser();
     Form3& summary();
 
@@ -75,9 +64,9 @@ private:
     ProgressField* text2_;
     std::unique_ptr<Form2> browser_;
     std::unique_ptr<Form3> summary_;
-    QElapsedTimer sinceProgressShown_;
-    std::optional<std::string> unshownProgress_;
-    std::optional<UserInputDrop> inputDrop_;
+    // Last, so that it goes first: a run still going when the window goes
+    // needs services_ and Text2 until its worker has ended.
+    std::unique_ptr<RunSession> run_;
 };
 
 }  // namespace windows

@@ -55,9 +55,7 @@ void Form2::driveChanged() {
     } catch (const platform::Failure& failure) {
         // The drive list goes on showing the drive that failed.
         hide();
-        services_.messages.show(failure.number() == platform::kDeviceUnavailable ? "Device Unavailable"
-                                                                                 : "System Error",
-                                MessageIcon::Critical, "Ostrawn Backup");
+        showDriveFailure(services_.messages, failure);
         main_.show();
     }
 }

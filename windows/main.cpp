@@ -3,11 +3,13 @@
 
 #include "platform/file_ops.h"
 #include "platform/host.h"
-#include "platform/listing.h"
 #include "platform/process_setup.h"
-#include "windows/controls/drive_catalog.h"
+#include "unattended/command_line.h"
+#include "windows/desktop/desktop_services.h"
+#include "windows/desktop/message_boxes.h"
+#include "windows/desktop/program_end.h"
 #include "windows/form1.h"
-#include "windows/host_services.h"
+#include "windows/program_start.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ bool displayAvailable() {
 
 int main(int argc, char* argv[]) {
     platform::prepareProcess();
+    // --backup and the like run before anything of Qt, so they need no display.
+    if (const std::optional<int> status = unattended::runCommandLine(argc, argv)) return *status;
     if (!displayAvailable()) {
         std::fputs("drawing-backup: no display was found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                    "To run it under a virtual display, start it as:\n"
@@ -40,15 +44,10 @@ int main(int argc, char* argv[]) {
     windows::DesktopMessageBoxes messages;
     windows::QuitApplication end;
     try {
-        const windows::WindowServices services{platform::hostStyle(),
-                                               platform::programFolder(),
-                                               windows::hostDriveCatalog(),
-                                               platform::subfoldersOf,
-                                               platform::hostProgramStarter(),
-                                               messages,
-                                               end,
-                                               platform::flushFileSystem};
-        windows::Form1 form1(services);
+        const std::string programFolder = platform::programFolder();
+        const std::optional<platform::FileLock> claim = windows::claimProgramFolder(programFolder, messages);
+        if (!claim) return 1;
+        windows::Form1 form1(windows::desktopServices(programFolder, messages, end, platform::flushFileSystem));
         form1.show();
         return application.exec();
     } catch (const platform::Failure& failure) {

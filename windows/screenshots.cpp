@@ -13,7 +13,8 @@
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
-#include "windows/host_services.h"
+#include "windows/desktop/message_boxes.h"
+#include "windows/desktop/program_end.h"
 
 namespace {
 

@@ -9,6 +9,11 @@ void showFailure(MessageBoxes& messages, const platform::Failure& failure) {
     messages.show(failure.description(), MessageIcon::Critical, kProgramTitle);
 }
 
+void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure) {
+    messages.show(failure.number() == platform::kDeviceUnavailable ? "Device Unavailable" : "System Error",
+                  MessageIcon::Critical, "Ostrawn Backup");
+}
+
 void openStartFolder(FolderList& folders, const WindowServices& services) {
     try {
         folders.setPath(services.drives.startFolder);

@@ -29,7 +29,8 @@ public:
 };
 
 // Everything the windows take from outside themselves, so that each can be
-// replaced when the windows are exercised without a real desktop.
+// replaced when the windows are exercised without a real desktop. The
+// desktop's own are in windows/desktop/.
 struct WindowServices {
     platform::PathStyle style;
     std::string programFolder;
@@ -47,6 +48,11 @@ inline constexpr const char* kProgramTitle = "Brisquel Drawing Backup";
 
 // A failure no handler can mend: its description in a critical message box.
 void showFailure(MessageBoxes& messages, const platform::Failure& failure);
+
+// A drive that failed: "Device Unavailable" when its device or medium is
+// gone (platform::kDeviceUnavailable), "System Error" otherwise, titled
+// "Ostrawn Backup".
+void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure);
 
 class FolderList;
 

@@ -8,19 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/descriptor.h"
+#include "platform/atomic_file.h"
 #include "platform/failure.h"
+#include "platform/posix/atomic_file_handle.h"
+#include "platform/posix/descriptor.h"
 
 namespace platform {
 
 namespace {
-
-constexpr const char* kCopyTemporary = ".backup-copy.partial";
-
-std::string folderOf(const std::string& path) {
-    const std::size_t cut = path.rfind('/');
-    return cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
-}
 
 // Refuses, before any data moves, every target that must not be replaced.
 // Returns whether there is a target to replace.
@@ -41,9 +36,9 @@ bool checkTarget(const struct stat& source, const std::string& target) {
 
 // Copies in the kernel where it can; falls back to plain reads and writes
 // across file systems that cannot share data.
-void copyContent(int from, int to, const std::string& source, const std::string& temporary) {
+void copyContent(int from, AtomicFile& to, const std::string& source) {
     for (;;) {
-        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        const ssize_t n = ::copy_file_range(from, nullptr, to.handle().file.get(), nullptr, 1 << 30, 0);
         if (n > 0) continue;
         if (n == 0) return;
         if (errno == EINTR) continue;
@@ -51,76 +46,10 @@ void copyContent(int from, int to, const std::string& source, const std::string&
         throw Failure::fromErrno(errno, source);
     }
     std::vector<char> buffer(1 << 17);
-    for (;;) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw Failure::fromErrno(errno, source);
-        }
-        if (got == 0) return;
-        writeAll(to, buffer.data(), static_cast<std::size_t>(got), temporary);
-    }
-}
-
-void copyContentAndTimes(int from, int to, const struct stat& st, const std::string& source,
-                         const std::string& temporary) {
-    copyContent(from, to, source, temporary);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(to, times) != 0) throw Failure::fromErrno(errno, temporary);
-}
-
-// A file with no name in `folder`, or -1 where the file system cannot make
-// one. It gets its name only once complete, and a copy killed before that
-// leaves nothing behind.
-int openUnnamed(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return -1;
-    throw Failure::fromErrno(errno, folder);
-}
-
-// The copy for a target that does not exist yet: an unnamed file, linked in
-// under the target's name when complete. Saves the temporary's name and the
-// rename, which is most of what a small file costs. The link never replaces
-// a name. Returns false, with nothing written under the target's name, where
-// the file system has no unnamed files or the name is taken.
-bool copyToNewTarget(int from, const struct stat& st, const std::string& source, const std::string& target) {
-    const std::string folder = folderOf(target);
-    Descriptor to(openUnnamed(folder));
-    if (to.get() < 0) return false;
-    copyContentAndTimes(from, to.get(), st, source, target);
-    const std::string self = "/proc/self/fd/" + std::to_string(to.get());
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        if (errno == EEXIST) return false;
-        throw Failure::fromErrno(errno, target);
-    }
-    try {
-        to.close(target);
-    } catch (const Failure&) {
-        ::unlink(target.c_str());  // new, so no earlier backup is lost; the copy may be short
-        throw;
-    }
-    return true;
-}
-
-// The copy through a named temporary renamed over the target, so the earlier
-// backup stands until the new one is complete.
-void copyThroughTemporary(int from, const struct stat& st, const std::string& source, const std::string& target) {
-    const std::string temporary = folderOf(target) + kCopyTemporary;
-    Descriptor to(openOrFail(temporary, O_WRONLY | O_CREAT | O_TRUNC));
-    try {
-        copyContentAndTimes(from, to.get(), st, source, temporary);
-        to.close(temporary);
-        if (::rename(temporary.c_str(), target.c_str()) != 0) throw Failure::fromErrno(errno, target);
-    } catch (const Failure&) {
-        ::unlink(temporary.c_str());  // the earlier backup stands; the partial copy must not
-        throw;
-    }
+    while (const std::size_t got = readSome(from, buffer.data(), buffer.size(), source)) to.write(buffer.data(), got);
 }
 
 }  // namespace
-
-const char* copyTemporaryName() noexcept { return kCopyTemporary; }
 
 void copyFile(const std::string& source, const std::string& target, TargetFolder folder) {
     Descriptor from(openOrFail(source, O_RDONLY));
@@ -128,21 +57,18 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
     if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(errno, source);
     if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
     const bool newName = folder == TargetFolder::JustCreated || !checkTarget(st, target);
+    AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing);
+    copyContent(from.get(), copy, source);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(errno, target);
     if (newName) {
-        if (copyToNewTarget(from.get(), st, source, target)) return;
-        // A name turned up, or the file system has no unnamed files: start
-        // again, checking whatever stands under the name now.
-        if (::lseek(from.get(), 0, SEEK_SET) != 0) throw Failure::fromErrno(errno, source);
+        if (copy.commitAsNewName()) return;
+        // A name turned up meanwhile, or was there after all in a folder the
+        // run has just made: it passes the same checks before the copy
+        // replaces it.
         checkTarget(st, target);
     }
-    copyThroughTemporary(from.get(), st, source, target);
-}
-
-void removeCopyTemporary(const std::string& folder) {
-    std::string path = folder;
-    if (path.empty() || path.back() != '/') path += '/';
-    path += kCopyTemporary;
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw Failure::fromErrno(errno, path);
+    copy.commitReplacing();
 }
 
 bool pathExists(const std::string& path) {

@@ -1,14 +1,18 @@
 #include "platform/host.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/failure.h"
+#include "platform/path_rules.h"
 
 extern char** environ;
 
@@ -36,15 +40,47 @@ public:
     }
 };
 
-}  // namespace
-
-std::string programFolder() {
+std::string executableFolder() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n < 0) throw Failure::fromErrno(errno, "/proc/self/exe");
     std::string path(buffer, static_cast<std::size_t>(n));
     const std::size_t cut = path.rfind('/');
     return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+// Creating files in a folder takes the right to write it and to search it.
+bool writableByThisUser(const std::string& folder) {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The base folder for user data. A relative XDG_DATA_HOME is to be ignored,
+// as the base directory rules ask.
+std::string userDataHome() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        throw Failure(ENOENT, "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
+    }
+    return std::string(home) + "/.local/share";
+}
+
+void createPrivateFolderChain(const std::string& folder) {
+    for (const std::string& part : folderChain(PathStyle::Posix, folder)) {
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) throw Failure::fromErrno(errno, part);
+    }
+}
+
+}  // namespace
+
+std::string programFolder() { return programFolderFor(executableFolder()); }
+
+std::string programFolderFor(const std::string& executableFolder) {
+    if (writableByThisUser(executableFolder)) return executableFolder;
+    const std::string folder = userDataHome() + "/brisquel-drawing-backup";
+    createPrivateFolderChain(folder);
+    return folder;
 }
 
 std::string currentFolder() {

@@ -39,9 +39,7 @@ bool wanted(EntryKind kind, ListFilter filter) {
     switch (filter) {
         case ListFilter::PlainFiles:
             return kind == EntryKind::PlainFile;
-        case ListFilter::FilesAndFolders:
-            return kind != EntryKind::Other;
-        case ListFilter::FoldersOnly:
+        case ListFilter::Folders:
             return kind == EntryKind::Folder;
     }
     return false;
@@ -96,7 +94,7 @@ std::vector<std::string> subfoldersOf(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) throw Failure::fromErrno(errno, folder);
     if (!S_ISDIR(st.st_mode)) throw Failure::fromErrno(ENOTDIR, folder);
-    DirectoryListing listing(withTrailingSeparator(hostStyle(), folder), ListFilter::FoldersOnly);
+    DirectoryListing listing(withTrailingSeparator(hostStyle(), folder), ListFilter::Folders);
     std::vector<std::string> names;
     while (auto name = listing.next()) names.push_back(*name);
     return names;

@@ -2,12 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-
+#include "platform/atomic_file.h"
 #include "platform/posix/descriptor.h"
-#include "platform/failure.h"
 
 namespace platform {
 
@@ -43,32 +40,19 @@ std::vector<std::string> readLines(const std::string& path) {
     Descriptor file(openOrFail(path, O_RDONLY));
     std::string text;
     char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Failure::fromErrno(errno, path);
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    while (const std::size_t n = readSome(file.get(), buffer, sizeof buffer, path)) text.append(buffer, n);
     file.close(path);
     return splitLines(text);
 }
 
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
-    const std::string temporary = path + ".new";
-    try {
-        Descriptor file(openOrFail(temporary, O_WRONLY | O_CREAT | O_TRUNC));
-        const std::string text = joinWithCrLf(lines);
-        writeAll(file.get(), text.data(), text.size(), temporary);
-        if (::fsync(file.get()) != 0) throw Failure::fromErrno(errno, temporary);
-        file.close(temporary);
-        if (::rename(temporary.c_str(), path.c_str()) != 0) throw Failure::fromErrno(errno, path);
-    } catch (const Failure&) {
-        ::unlink(temporary.c_str());  // the old file stands; a half-written copy must not linger
-        throw;
-    }
+    AtomicFile file(path, AtomicFile::Expected::Replacing);
+    const std::string text = joinWithCrLf(lines);
+    file.write(text.data(), text.size());
+    // On the device before it takes the name, so that a crash leaves the old
+    // file or the new one whole, never an empty one.
+    file.sync();
+    file.commitReplacing();
 }
 
 void createEmptyFile(const std::string& path) {

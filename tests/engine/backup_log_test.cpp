@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "tests/support/recording_starter.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -35,15 +36,9 @@ TEST(BackupLog, LogThatCannotBeWrittenIsAFailure) {
     EXPECT_THROW(engine::appendToLog(program.path(), "line\r\n"), platform::Failure);
 }
 
-class RecordingStarter : public platform::ProgramStarter {
-public:
-    void start(const std::vector<std::string>& arguments) override { started.push_back(arguments); }
-    std::vector<std::vector<std::string>> started;
-};
-
 TEST(BackupLog, ViewLogStartsTheEditorWithTheLogPath) {
     TempDir program;
-    RecordingStarter starter;
+    test_support::RecordingStarter starter;
 
     engine::viewLog(program.path(), starter);
 

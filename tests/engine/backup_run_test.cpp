@@ -9,31 +9,27 @@
 #include <functional>
 
 #include "engine/backup_log.h"
+#include "platform/atomic_file.h"
 #include "platform/file_ops.h"
+#include "platform/text_file.h"
+#include "platform/process_setup.h"
 #include "tests/support/child.h"
+#include "tests/support/host_faults.h"
 #include "tests/support/log_entries.h"
+#include "tests/support/recording_observer.h"
 #include "tests/support/run_counts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using engine::RunCounts;
 using test_support::Counts;
 using test_support::countsOf;
-using engine::RunCounts;
 using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
-
-
-class RecordingObserver : public engine::RunObserver {
-public:
-    void showProgress(const std::string& text) override { progress.push_back(text); }
-    void reportRunFailure(const platform::Failure& failure) override { failures.push_back(failure); }
-    std::vector<std::string> progress;
-    std::vector<platform::Failure> failures;
-};
 
 // The names directly in `folder`, sorted.
 std::vector<std::string> namesIn(const std::string& folder) {
@@ -71,7 +67,7 @@ protected:
     TempDir program;
     TempDir work;
     const std::string target = work / "target";
-    RecordingObserver observer;
+    test_support::RecordingObserver observer;
 };
 
 struct SwitchCase {
@@ -108,7 +104,7 @@ TEST_P(BackupRunSwitch, CopiesThePlainFilesThatMatchWithTheirTimes) {
     EXPECT_NE(std::find(observer.progress.begin(), observer.progress.end(),
                         "Backing Up :  " + source + "/PLAN.DWG  to  " + mirror(source)),
               observer.progress.end());
-    EXPECT_TRUE(observer.failures.empty());
+    EXPECT_TRUE(observer.runFailures.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, BackupRunSwitch,
@@ -128,31 +124,102 @@ TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
     EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
     EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/B.DWG - Backup Successfull",
                                                       source + "/PLAN.DWG - Permission denied"}));
+    // The observer hears the failure line as the log has it.
+    const std::vector<std::string> logged = platform::readLines(engine::logPath(program.path()));
+    ASSERT_EQ(observer.failureLines.size(), 1u);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), observer.failureLines[0]), logged.end());
+    EXPECT_TRUE(observer.failureLines[0].ends_with(" - " + source + "/PLAN.DWG - Permission denied"));
 }
 
-TEST_F(BackupRun, CopyStoppedByAWriteLimitLeavesTheEarlierCopyAndNoTemporary) {
-    const std::string source = sourceWith("jobs", {"SMALL.DWG"});
-    writeFile(source + "/BIG.DWG", std::string(256 * 1024, 'x'));
-    writeFile(mirror(source) + "BIG.DWG", "earlier big");
+// A folder of the work tree stands for /media: a target missing below it,
+// on the work tree's own file system, is a drive that is not plugged in.
+TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
+    makeFolders(work / "media");
+    const std::string absent = work / "media/BACKUP";
 
-    // The limit is set in a child so that this test process keeps writing
-    // freely; the child reports its counts through its exit code.
+    engine::RunSettings settings;
+    settings.mediaFolders = {work / "media"};
+
+    const RunCounts result =
+        engine::runBackup({absent, {source}, false}, program.path(), observer, platform::flushFileSystem, settings);
+
+    EXPECT_EQ(countsOf(result), Counts(0, 0, 0));
+    EXPECT_FALSE(platform::pathExists(absent));
+    ASSERT_EQ(observer.runFailures.size(), 1u);
+    EXPECT_EQ(observer.runFailures[0].number(), platform::kDeviceUnavailable);
+    EXPECT_EQ(observer.runFailures[0].description(), "Device Unavailable");
+    EXPECT_EQ(observer.runFailures[0].path(), absent);
+    EXPECT_TRUE(observer.progress.empty());
+    EXPECT_TRUE(logEntries().empty());
+    EXPECT_EQ(engine::loadTargetFolder(program.path()), absent) << "the selection is still saved";
+    EXPECT_EQ(engine::loadSourceFolders(program.path()), std::vector<std::string>{source});
+
+    // Anywhere else a missing target is made as before.
+    const std::string elsewhere = work / "elsewhere/BACKUP";
+    observer.runFailures.clear();
+    EXPECT_EQ(countsOf(engine::runBackup({elsewhere, {source}, false}, program.path(), observer,
+                                       platform::flushFileSystem, settings)),
+              Counts(1, 1, 0));
+    EXPECT_TRUE(observer.runFailures.empty());
+    EXPECT_EQ(readFile(elsewhere + source + "/PLAN.DWG"), "drawing PLAN.DWG");
+}
+
+// Started under a file size limit, the program goes on past the file that
+// meets it. Told in a child, so that this test process keeps writing freely;
+// the child reports its counts through its exit code.
+TEST_F(BackupRun, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlierCopy) {
+    const std::string large = work / "jobs/large";
+    const std::string small = sourceWith("jobs/small", {"SMALL.DWG"});
+    writeFile(large + "/BIG.DWG", std::string(256 * 1024, 'x'));
+    writeFile(mirror(large) + "BIG.DWG", "earlier big");
+    writeFile(mirror(small) + "SMALL.DWG", "earlier small");
+
     const auto encode = [](std::int64_t processed, std::int64_t backedUp, std::int64_t notBackedUp) {
         return static_cast<int>(processed * 25 + backedUp * 5 + notBackedUp);
     };
     const int code = test_support::runInChild([&] {
         test_support::limitFileSize(64 * 1024);
-        const RunCounts result = run({source});
+        platform::prepareProcess();
+        const RunCounts result = run({large, small});
         return encode(result.processed, result.backedUp, result.notBackedUp);
     });
 
     EXPECT_EQ(code, encode(2, 1, 1));
-    EXPECT_EQ(readFile(mirror(source) + "BIG.DWG"), "earlier big");
-    EXPECT_EQ(namesIn(mirror(source)), (std::vector<std::string>{"BIG.DWG", "SMALL.DWG"}));
-    EXPECT_FALSE(fs::exists(mirror(source) + platform::copyTemporaryName()));
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/BIG.DWG - File too large",
-                                                      source + "/SMALL.DWG - Backup Successfull"}));
+    EXPECT_EQ(readFile(mirror(large) + "BIG.DWG"), "earlier big");
+    EXPECT_EQ(readFile(mirror(small) + "SMALL.DWG"), "drawing SMALL.DWG");
+    EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{large + "/BIG.DWG - File too large",
+                                                      small + "/SMALL.DWG - Backup Successfull"}));
 }
+
+class BackupRunTemporaries : public BackupRun, public testing::WithParamInterface<test_support::Temporaries> {
+protected:
+    test_support::TemporariesOfKind kind{GetParam()};
+};
+
+// What a killed run left goes; what a live run in another program is writing
+// into the same folder stays and is committed.
+TEST_P(BackupRunTemporaries, TemporaryLeftByAKilledRunIsRemovedAndALiveOneKept) {
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
+    makeFolders(mirror(source));
+    test_support::leaveStaleTemporary(mirror(source) + "KILLED.DWG");
+    test_support::leaveStaleTemporary(program / engine::kFolderListFile);
+    platform::AtomicFile live(mirror(source) + "OTHER.DWG", platform::AtomicFile::Expected::Replacing);
+    live.write("other", 5);
+    ASSERT_EQ(test_support::temporariesUnder(target).size(), 2u) << "the killed run's and the live one's";
+
+    EXPECT_EQ(countsOf(run({source})), Counts(1, 1, 0));
+
+    EXPECT_EQ(test_support::temporariesUnder(program.path()), std::vector<std::string>{});
+    ASSERT_EQ(test_support::temporariesUnder(target).size(), 1u);
+    live.commitReplacing();
+    EXPECT_EQ(readFile(mirror(source) + "OTHER.DWG"), "other");
+    EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, BackupRunTemporaries, test_support::kBothTemporaries,
+                         test_support::temporariesName);
 
 TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBackedUp) {
     const std::string blocked = sourceWith("blocked/A", {"X.DWG"});
@@ -176,7 +243,7 @@ TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
     EXPECT_EQ(readFile(program / engine::kFolderListFile), "");
     EXPECT_FALSE(fs::exists(program / engine::kLogFile));
     EXPECT_TRUE(observer.progress.empty());
-    EXPECT_TRUE(observer.failures.empty());
+    EXPECT_TRUE(observer.runFailures.empty());
 }
 
 TEST_F(BackupRun, MissingSourceFolderStillGetsItsMirrorAndNoLogLine) {
@@ -186,16 +253,6 @@ TEST_F(BackupRun, MissingSourceFolderStillGetsItsMirrorAndNoLogLine) {
 
     EXPECT_TRUE(fs::is_directory(mirror(missing)));
     EXPECT_FALSE(fs::exists(program / engine::kLogFile));
-}
-
-TEST_F(BackupRun, TemporaryLeftByAKilledCopyIsRemoved) {
-    const std::string source = sourceWith("jobs", {});
-    const std::string leftover = mirror(source) + platform::copyTemporaryName();
-    writeFile(leftover, "part of a copy that was killed");
-
-    EXPECT_EQ(countsOf(run({source})), Counts(0, 0, 0));
-
-    EXPECT_FALSE(fs::exists(leftover));
 }
 
 TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
@@ -279,7 +336,8 @@ TEST_P(BackupRunFailure, ReportedOnceAndTheRunGoesOnWithHonestCounts) {
     const RunCounts result = engine::runBackup({target, {source}, false}, GetParam().programFolder(program), observer, platform::flushFileSystem);
 
     EXPECT_EQ(countsOf(result), Counts(2, 2, 0));
-    EXPECT_EQ(observer.failures.size(), 1u);
+    EXPECT_EQ(observer.runFailures.size(), 1u);
+    EXPECT_FALSE(test_support::hostFaultPending());
     EXPECT_EQ(namesIn(mirror(source)), (std::vector<std::string>{"A.DWG", "B.DWG"}));
 }
 
@@ -291,8 +349,19 @@ INSTANTIATE_TEST_SUITE_P(
                                        return program.path();
                                    }},
                     // Neither the selection files nor the log can be written.
-                    RunFailureCase{"ProgramFolderMissing",
-                                   [](const TempDir& program) { return program / "missing"; }}),
+                    RunFailureCase{"ProgramFolderMissing", [](const TempDir& program) { return program / "missing"; }},
+                    // The first flush and the first close of a run are the
+                    // target-folder file's.
+                    RunFailureCase{"SelectionFileFlushFails",
+                                   [](const TempDir& program) {
+                                       test_support::failNextCall(test_support::HostCall::Fsync, EIO);
+                                       return program.path();
+                                   }},
+                    RunFailureCase{"SelectionFileCloseFails",
+                                   [](const TempDir& program) {
+                                       test_support::failNextCall(test_support::HostCall::Close, EIO);
+                                       return program.path();
+                                   }}),
     [](const testing::TestParamInfo<RunFailureCase>& info) { return std::string(info.param.name); });
 
 TEST(CreateFolderChain, CreatesOnlyWhatIsMissing) {
@@ -306,6 +375,17 @@ TEST(CreateFolderChain, CreatesOnlyWhatIsMissing) {
 
     EXPECT_TRUE(fs::is_directory(work / ".hidden/a/b"));
     EXPECT_TRUE(fs::is_regular_file(work / "plain"));
+}
+
+TEST(CreateFolderChain, AFolderMadeByAnotherBetweenTheTestAndTheCreationIsTakenAsItIs) {
+    TempDir work;
+    makeFolders(work / "a");
+
+    test_support::raceNextMkdir();
+    EXPECT_NO_THROW(engine::CreateFolderChain(platform::PathStyle::Posix, work / "a/b/c/"));
+
+    EXPECT_FALSE(test_support::hostFaultPending());
+    EXPECT_TRUE(fs::is_directory(work / "a/b/c"));
 }
 
 TEST(CreateFolderChain, FolderThatCannotBeCreatedIsAFailure) {

@@ -14,10 +14,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using Kind = engine::OrderedLog::LineKind;
+
+// The text of the lines the log hands on next, or nullopt when it says
+// there are none.
+std::optional<std::string> takeText(engine::OrderedLog& log) {
+    const std::optional<engine::OrderedLog::Lines> lines = log.takeNext();
+    if (!lines) return std::nullopt;
+    return lines->text;
+}
+
 // Everything the log hands on, until it says there is no more.
 std::string takeAll(engine::OrderedLog& log) {
     std::string all;
-    while (const std::optional<std::string> text = log.takeNext()) all += *text;
+    while (const std::optional<std::string> text = takeText(log)) all += *text;
     return all;
 }
 
@@ -39,7 +49,7 @@ TEST(OrderedLog, LanesFilledInAnyOrderComeOutInLaneOrder) {
             std::minstd_rand pause(static_cast<unsigned>(lane) + 1);
             for (int i = 0; i < kLines; ++i) {
                 if (pause() % 16 == 0) std::this_thread::sleep_for(100us);
-                ASSERT_TRUE(log.append(lane, std::to_string(lane) + "." + std::to_string(i)));
+                ASSERT_TRUE(log.append(lane, std::to_string(lane) + "." + std::to_string(i), Kind::BackedUp));
             }
             log.endLane(lane);
         });
@@ -52,25 +62,25 @@ TEST(OrderedLog, LanesFilledInAnyOrderComeOutInLaneOrder) {
 TEST(OrderedLog, TheLaneInFrontIsHandedOnLineByLineAndEmptyLanesPassAtOnce) {
     engine::OrderedLog log(4, 1024);
     log.endLane(0);  // a folder with nothing in it
-    ASSERT_TRUE(log.append(1, "first"));
-    EXPECT_EQ(log.takeNext(), "first\r\n") << "without waiting for its lane to end";
-    ASSERT_TRUE(log.append(2, "behind"));
-    ASSERT_TRUE(log.append(1, "second"));
-    EXPECT_EQ(log.takeNext(), "second\r\n");
+    ASSERT_TRUE(log.append(1, "first", Kind::BackedUp));
+    EXPECT_EQ(takeText(log), "first\r\n") << "without waiting for its lane to end";
+    ASSERT_TRUE(log.append(2, "behind", Kind::BackedUp));
+    ASSERT_TRUE(log.append(1, "second", Kind::BackedUp));
+    EXPECT_EQ(takeText(log), "second\r\n");
     log.endLane(2);
     log.endLane(1);
-    EXPECT_EQ(log.takeNext(), "behind\r\n");
+    EXPECT_EQ(takeText(log), "behind\r\n");
     log.endLane(3);
-    EXPECT_EQ(log.takeNext(), std::nullopt);
+    EXPECT_EQ(takeText(log), std::nullopt);
 }
 
 TEST(OrderedLog, AFullWindowHoldsBackLaterLanesButNeverTheFront) {
     engine::OrderedLog log(3, 16);
-    ASSERT_TRUE(log.append(2, "0123456789abcdef"));  // fills the window alone
+    ASSERT_TRUE(log.append(2, "0123456789abcdef", Kind::BackedUp));  // fills the window alone
     std::future<std::string> taken = std::async(std::launch::async, [&] { return takeAll(log); });
     std::atomic<bool> appended{false};
     std::thread later([&] {
-        EXPECT_TRUE(log.append(1, "held"));
+        EXPECT_TRUE(log.append(1, "held", Kind::BackedUp));
         appended = true;
         log.endLane(1);
     });
@@ -78,7 +88,7 @@ TEST(OrderedLog, AFullWindowHoldsBackLaterLanesButNeverTheFront) {
     std::string front;
     for (int i = 0; i < 100; ++i) {
         const std::string line = "front line " + std::to_string(i);
-        ASSERT_TRUE(log.append(0, line));
+        ASSERT_TRUE(log.append(0, line, Kind::BackedUp));
         front += line + "\r\n";
     }
     std::this_thread::sleep_for(50ms);
@@ -92,15 +102,15 @@ TEST(OrderedLog, AFullWindowHoldsBackLaterLanesButNeverTheFront) {
 
 TEST(OrderedLog, AbandonedLogReleasesEveryoneWaiting) {
     engine::OrderedLog log(2, 4);
-    ASSERT_TRUE(log.append(1, "full"));
-    std::future<bool> held = std::async(std::launch::async, [&] { return log.append(1, "waits"); });
-    std::future<std::optional<std::string>> taker = std::async(std::launch::async, [&] { return log.takeNext(); });
+    ASSERT_TRUE(log.append(1, "full", Kind::BackedUp));
+    std::future<bool> held = std::async(std::launch::async, [&] { return log.append(1, "waits", Kind::BackedUp); });
+    std::future<std::optional<std::string>> taker = std::async(std::launch::async, [&] { return takeText(log); });
 
     log.abandon();
 
     EXPECT_FALSE(held.get());
     EXPECT_EQ(taker.get(), std::nullopt);
-    EXPECT_FALSE(log.append(0, "after"));
+    EXPECT_FALSE(log.append(0, "after", Kind::BackedUp));
 }
 
 }  // namespace

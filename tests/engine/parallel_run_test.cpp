@@ -19,6 +19,7 @@
 #include "platform/file_ops.h"
 #include "platform/listing.h"
 #include "tests/support/log_entries.h"
+#include "tests/support/recording_observer.h"
 #include "tests/support/run_counts.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,18 +34,9 @@ using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
 
-
 // Long enough for any copy here to have happened; reached only when the run
 // does not do what the test waits for.
 constexpr auto kPatience = 20s;
-
-class Recorder : public engine::RunObserver {
-public:
-    void showProgress(const std::string& text) override { progress.push_back(text); }
-    void reportRunFailure(const platform::Failure& failure) override { failures.push_back(failure.what()); }
-    std::vector<std::string> progress;
-    std::vector<std::string> failures;
-};
 
 // Every file under `root` with its content.
 std::map<std::string, std::string> filesUnder(const std::string& root) {
@@ -96,7 +88,7 @@ protected:
     TempDir program;
     TempDir work;
     const std::string target = work / "target";
-    Recorder observer;
+    test_support::RecordingObserver observer;
 };
 
 TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
@@ -130,6 +122,7 @@ TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
     const std::vector<std::string> oneLog = log();
     std::vector<std::string> oneProgress = observer.progress;
     std::sort(oneProgress.begin(), oneProgress.end());
+    const std::vector<std::string> oneFailureLines = observer.failureLines;
     const std::map<std::string, std::string> oneTarget = filesUnder(target);
     ASSERT_EQ(oneCounts, Counts(3 + 1 + 4 + 1 + 40 + 3, 2 + 3 + 40 + 2, 1 + 1 + 1 + 1 + 1));
     ASSERT_EQ(oneLog.size(), 52u);
@@ -138,15 +131,17 @@ TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
         SCOPED_TRACE(std::to_string(workers) + " workers");
         arrange();
         observer.progress.clear();
+        observer.failureLines.clear();
         settings.workers = workers;
         EXPECT_EQ(countsOf(run(folders, settings)), oneCounts);
         EXPECT_EQ(log(), oneLog);
+        EXPECT_EQ(observer.failureLines, oneFailureLines) << "failure lines told in the log's order";
         std::vector<std::string> progress = observer.progress;
         std::sort(progress.begin(), progress.end());
         EXPECT_EQ(progress, oneProgress);
         EXPECT_EQ(filesUnder(target), oneTarget);
     }
-    EXPECT_TRUE(observer.failures.empty());
+    EXPECT_TRUE(observer.runFailures.empty());
 }
 
 // Waits, with the patience of a test, until `done` holds.
@@ -247,18 +242,13 @@ TEST_F(ParallelRun, FlushComesOnceAfterEveryCopyAndEveryLine) {
     EXPECT_EQ(linesAtFlush, 60u);
 }
 
-class ThrowingObserver : public Recorder {
-public:
-    void showProgress(const std::string& text) override {
-        Recorder::showProgress(text);
-        if (progress.size() == 7) throw std::runtime_error("observer gave up");
-    }
-};
-
 TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {
     std::vector<std::string> folders;
     for (int i = 0; i < 4; ++i) folders.push_back(folderWith("src/" + std::to_string(i), 20));
-    ThrowingObserver throwing;
+    test_support::RecordingObserver throwing;
+    throwing.beforeCopy = [&](const std::string&) {
+        if (throwing.progress.size() == 7) throw std::runtime_error("observer gave up");
+    };
     engine::RunSettings settings;
     settings.workers = 4;
 

@@ -1,9 +1,11 @@
 // The path rules on any bytes, in both styles: they never crash, and what
 // they promise holds.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,24 +25,16 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Windows takes "/" as a separator as well as "\\", so a dot part may hide
-// behind either there.
-const char* partSeparators(PathStyle style) { return style == PathStyle::Windows ? "\\/" : "/"; }
-
-std::vector<std::string_view> parts(std::string_view path, const char* separators) {
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = path.find_first_of(separators, start);
-        result.push_back(path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) return result;
-        start = end + 1;
-    }
-}
-
+// Whether any part of the path is "." or "..", told by the standard
+// library's decomposition of the path rather than by a split of its own, so
+// that a fault in the rule's splitting cannot hide in its reference too.
+// Windows takes "/" as a separator as well as "\\"; the library on this host
+// knows "/" alone, so "\\" becomes "/" first.
 bool hasDotPart(std::string_view path, PathStyle style) {
-    for (std::string_view part : parts(path, partSeparators(style))) {
-        if (part == "." || part == "..") return true;
+    std::string generic(path);
+    if (style == PathStyle::Windows) std::replace(generic.begin(), generic.end(), '\\', '/');
+    for (const std::filesystem::path& part : std::filesystem::path(generic)) {
+        if (part.native() == "." || part.native() == "..") return true;
     }
     return false;
 }

@@ -137,7 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const engine::RunCounts counts = engine::runBackup(selection, box.program, observer, platform::flushFileSystem);
 
     require(counts.processed == counts.backedUp + counts.notBackedUp);
-    require(counts.backedUp >= 1 && readBytes(box.target + box.source + "/A.DWG") == "drawing");
+    // The sandbox's drawing is backed up, unless an entry inside it
+    // ("<source>/A.DWG/x") has made a folder of its mirror's name first.
+    const std::string drawingCopy = box.target + box.source + "/A.DWG";
+    require(fs::is_directory(drawingCopy) || (counts.backedUp >= 1 && readBytes(drawingCopy) == "drawing"));
     require(observer.runFailures == 0);
     const auto lines = logLines(box.program);
     require(lines.size() == static_cast<std::size_t>(counts.processed));

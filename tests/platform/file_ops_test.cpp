@@ -5,40 +5,46 @@
 #include <unistd.h>
 
 #include "platform/failure.h"
+#include "platform/process_setup.h"
 #include "tests/support/child.h"
+#include "tests/support/host_faults.h"
 #include "tests/support/temp_dir.h"
 
-using test_support::TempDir;
 using test_support::readFile;
+using test_support::TempDir;
+using test_support::Temporaries;
 using test_support::writeFile;
 
 namespace {
 
-class CopyFile : public ::testing::Test {
+// Every copy test runs with both kinds of temporary: each takes its own way
+// to the target's name.
+class CopyFile : public ::testing::TestWithParam<Temporaries> {
 protected:
     std::string source() const { return dir / "src/PLAN.DWG"; }
     std::string target() const { return dir / "dst/PLAN.DWG"; }
-    std::string temporary() const { return dir / (std::string("dst/") + platform::copyTemporaryName()); }
     void SetUp() override {
         writeFile(source(), "new drawing");
         test_support::setModificationTime(source(), 1000000000);
         test_support::makeFolders(dir / "dst");
     }
+    void TearDown() override { EXPECT_EQ(test_support::temporariesUnder(dir.path()), std::vector<std::string>{}); }
     // Expects the copy to fail with `err` and to leave the target as `before`.
-    void expectRefused(int err, const std::string& before) {
+    void expectRefused(int err, const std::string& before,
+                       platform::TargetFolder folder = platform::TargetFolder::MayHoldTarget) {
         try {
-            platform::copyFile(source(), target());
+            platform::copyFile(source(), target(), folder);
             FAIL() << "copy succeeded";
         } catch (const platform::Failure& failure) {
             EXPECT_EQ(failure.number(), err) << failure.what();
         }
         EXPECT_EQ(readFile(target()), before);
-        EXPECT_FALSE(platform::pathExists(temporary()));
     }
     TempDir dir;
+    test_support::TemporariesOfKind kind{GetParam()};
 };
 
-TEST_F(CopyFile, CreatesOrReplacesTheTargetWithTheSourcesModificationTime) {
+TEST_P(CopyFile, CreatesOrReplacesTheTargetWithTheSourcesModificationTime) {
     platform::copyFile(source(), target());
     EXPECT_EQ(readFile(target()), "new drawing");
     writeFile(source(), "newer drawing");
@@ -46,10 +52,9 @@ TEST_F(CopyFile, CreatesOrReplacesTheTargetWithTheSourcesModificationTime) {
     platform::copyFile(source(), target());
     EXPECT_EQ(readFile(target()), "newer drawing");
     EXPECT_EQ(test_support::modificationTime(target()), 1100000000);
-    EXPECT_FALSE(platform::pathExists(temporary()));
 }
 
-TEST_F(CopyFile, ARefusedTargetIsLeftAsItWas) {
+TEST_P(CopyFile, ARefusedTargetIsLeftAsItWas) {
     writeFile(target(), "earlier backup");
     ASSERT_EQ(chmod(target().c_str(), 0444), 0);
     expectRefused(EACCES, "earlier backup");
@@ -57,7 +62,7 @@ TEST_F(CopyFile, ARefusedTargetIsLeftAsItWas) {
 
 // Told the folder is new, the copy skips its checks, but a name that is
 // there after all must still be checked before anything replaces it.
-TEST_F(CopyFile, ANameFoundInAJustCreatedFolderIsStillChecked) {
+TEST_P(CopyFile, ANameFoundInAJustCreatedFolderIsStillChecked) {
     writeFile(target(), "earlier backup");
     platform::copyFile(source(), target(), platform::TargetFolder::JustCreated);
     EXPECT_EQ(readFile(target()), "new drawing");
@@ -65,17 +70,10 @@ TEST_F(CopyFile, ANameFoundInAJustCreatedFolderIsStillChecked) {
 
     writeFile(target(), "earlier backup");
     ASSERT_EQ(chmod(target().c_str(), 0444), 0);
-    try {
-        platform::copyFile(source(), target(), platform::TargetFolder::JustCreated);
-        FAIL() << "copy succeeded";
-    } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.number(), EACCES);
-    }
-    EXPECT_EQ(readFile(target()), "earlier backup");
-    EXPECT_FALSE(platform::pathExists(temporary()));
+    expectRefused(EACCES, "earlier backup", platform::TargetFolder::JustCreated);
 }
 
-TEST_F(CopyFile, ATargetThatIsAFolderFails) {
+TEST_P(CopyFile, ATargetThatIsAFolderFails) {
     test_support::makeFolders(target());
     try {
         platform::copyFile(source(), target());
@@ -83,16 +81,15 @@ TEST_F(CopyFile, ATargetThatIsAFolderFails) {
     } catch (const platform::Failure& failure) {
         EXPECT_EQ(failure.number(), EISDIR);
     }
-    EXPECT_FALSE(platform::pathExists(temporary()));
 }
 
-TEST_F(CopyFile, AVanishedSourceFailsAndKeepsTheEarlierCopy) {
+TEST_P(CopyFile, AVanishedSourceFailsAndKeepsTheEarlierCopy) {
     writeFile(target(), "earlier backup");
     ASSERT_EQ(unlink(source().c_str()), 0);
     expectRefused(ENOENT, "earlier backup");
 }
 
-TEST_F(CopyFile, ACopyOntoItselfIsRefusedAndTheSourceKept) {
+TEST_P(CopyFile, ACopyOntoItselfIsRefusedAndTheSourceKept) {
     try {
         platform::copyFile(source(), source());
         FAIL() << "copy succeeded";
@@ -104,13 +101,14 @@ TEST_F(CopyFile, ACopyOntoItselfIsRefusedAndTheSourceKept) {
 
 // A new target and a replaced one take different ways to their name; a copy
 // cut short must leave neither a partial file under it nor a temporary.
-TEST_F(CopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFileAndNoTemporary) {
+TEST_P(CopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFile) {
     writeFile(source(), std::string(256 * 1024, 'n'));
     for (const bool earlier : {true, false}) {
         SCOPED_TRACE(earlier ? "replacing an earlier copy" : "new target");
         if (earlier) writeFile(target(), "earlier backup");
         const int code = test_support::runInChild([&] {
             test_support::limitFileSize(64 * 1024);
+            platform::prepareProcess();
             try {
                 platform::copyFile(source(), target());
             } catch (const platform::Failure& failure) {
@@ -125,19 +123,34 @@ TEST_F(CopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFileAndNoTemporary) {
         } else {
             EXPECT_FALSE(platform::pathExists(target()));
         }
-        EXPECT_FALSE(platform::pathExists(temporary()));
     }
 }
 
-TEST(FileOps, FoldersFilesAndTheStaleTemporary) {
+// The close can be the first report of a lost write: the copy then fails
+// and never stands under the name.
+TEST_P(CopyFile, AFailedCloseLeavesTheEarlierCopyOrNoFile) {
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "replacing an earlier copy" : "new target");
+        if (earlier) writeFile(target(), "earlier backup");
+        test_support::failNextCall(test_support::HostCall::Close, ENOSPC);
+        if (earlier) {
+            expectRefused(ENOSPC, "earlier backup");
+            ASSERT_EQ(unlink(target().c_str()), 0);
+        } else {
+            EXPECT_THROW(platform::copyFile(source(), target()), platform::Failure);
+            EXPECT_FALSE(platform::pathExists(target()));
+        }
+        EXPECT_FALSE(test_support::hostFaultPending());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, CopyFile, test_support::kBothTemporaries, test_support::temporariesName);
+
+TEST(FileOps, FoldersAndFiles) {
     TempDir dir;
     EXPECT_THROW(platform::createFolder(dir / "a/b"), platform::Failure);  // parent missing
     platform::createFolder(dir / "a");
     EXPECT_TRUE(platform::pathExists(dir / "a"));
-    writeFile(dir / (std::string("a/") + platform::copyTemporaryName()), "partial");
-    platform::removeCopyTemporary(dir / "a");
-    platform::removeCopyTemporary(dir / "a");  // none left: nothing happens
-    EXPECT_FALSE(platform::pathExists(dir / (std::string("a/") + platform::copyTemporaryName())));
     writeFile(dir / "f", "x");
     platform::deleteFile(dir / "f");
     EXPECT_THROW(platform::deleteFile(dir / "f"), platform::Failure);

@@ -46,15 +46,13 @@ TEST_F(ListingFixture, FiltersKeepTheirKindsAndLeaveOutHiddenAndSystemEntries) {
               (std::vector<std::string>{"PLAN.DWG", "link.dwg", "plan.dwg"}));
     EXPECT_EQ(listAll(folder, ListFilter::PlainFiles),
               (std::vector<std::string>{"PLAN.DWG", "PLAN.DXF", "link.dwg", "plan.dwg"}));
-    EXPECT_EQ(listAll(folder + "*.dwg", ListFilter::FilesAndFolders),
-              (std::vector<std::string>{"PLAN.DWG", "link.dwg", "plan.dwg", "sub.dwg"}));
-    EXPECT_EQ(listAll(folder, ListFilter::FoldersOnly), (std::vector<std::string>{"sub.dwg"}));
+    EXPECT_EQ(listAll(folder, ListFilter::Folders), (std::vector<std::string>{"sub.dwg"}));
 }
 
 TEST_F(ListingFixture, AListingIsNotDisturbedByAnotherStartedMeanwhile) {
     DirectoryListing first(dir.path() + "/*.dwg", ListFilter::PlainFiles);
     ASSERT_TRUE(first.next().has_value());
-    DirectoryListing second(dir.path() + "/", ListFilter::FoldersOnly);
+    DirectoryListing second(dir.path() + "/", ListFilter::Folders);
     EXPECT_EQ(second.next(), std::optional<std::string>("sub.dwg"));
     int rest = 0;
     while (first.next()) ++rest;

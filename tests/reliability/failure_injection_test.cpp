@@ -13,57 +13,26 @@
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
 #include "platform/file_ops.h"
+#include "platform/process_setup.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/child.h"
+#include "tests/support/recording_observer.h"
 #include "tests/support/run_counts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::Counts;
-using test_support::countsOf;
 using reliability::entryOf;
 using reliability::snapshot;
 using reliability::Tree;
+using test_support::Counts;
 using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
 
-
 const std::string kNoSuchFile = "No such file or directory";
-
-// How many injected failures were tried and how many were handled as they
-// must be, printed when the tests of this process end.
-class Tally : public testing::Environment {
-public:
-    void record(int failures, bool mishandled) {
-        tried_ += failures;
-        if (!mishandled) handled_ += failures;
-    }
-    void TearDown() override {
-        if (tried_ > 0) {
-            reliability::printFigure("injected failures: tried " + std::to_string(tried_) + ", handled " +
-                                     std::to_string(handled_));
-        }
-    }
-
-private:
-    int tried_ = 0;
-    int handled_ = 0;
-};
-
-Tally& tally() {
-    static Tally* const instance = [] {
-        auto* created = new Tally;  // owned by the test framework from here on
-        testing::AddGlobalTestEnvironment(created);
-        return created;
-    }();
-    return *instance;
-}
-// Registered before the tests start, so that its TearDown runs after them.
-[[maybe_unused]] const bool kTallyRegistered = (tally(), true);
 
 // Two source folders with an earlier backup of each, and the selection an
 // earlier run saved.
@@ -103,7 +72,7 @@ public:
     const std::string one = work / "src/one";
     const std::string two = work / "src/two";
     engine::Selection selection{target, {one, two}, false};
-    reliability::RecordingObserver observer;
+    test_support::RecordingObserver observer;
 };
 
 // What one injected failure must leave.
@@ -146,7 +115,7 @@ TEST_P(InjectedFailures, ReportedAndTheRunGoesOnChangingNothingElse) {
 
     const engine::RunCounts counts = bench.run();
 
-    EXPECT_EQ(countsOf(counts), expected.counts);
+    EXPECT_EQ(test_support::countsOf(counts), expected.counts);
     EXPECT_EQ(counts.backedUp + counts.notBackedUp, counts.processed);
     EXPECT_EQ(sorted(reliability::logEntries(bench.program.path())), sorted(expected.log));
     EXPECT_EQ(bench.observer.runFailures.size(), expected.runFailures);
@@ -163,10 +132,7 @@ TEST_P(InjectedFailures, ReportedAndTheRunGoesOnChangingNothingElse) {
         EXPECT_EQ(fs::is_directory(path) ? readFile(path + "/inside") : readFile(path),
                   fs::is_directory(path) ? "kept" : content) << path;
     }
-    for (const auto& entry : fs::directory_iterator(bench.program.path())) {
-        EXPECT_NE(entry.path().extension(), ".new") << entry.path();
-    }
-    tally().record(1, HasFailure());
+    EXPECT_EQ(test_support::temporariesUnder(bench.program.path()), std::vector<std::string>{});
 }
 
 // Every file of the bench copied, but `failed` (if given) with `description`.
@@ -286,6 +252,7 @@ TEST(InjectedFailuresTogether, OneRunMeetsThemAllAndItsCountsAddUp) {
     ASSERT_EQ(pipe(results), 0);
     const int code = test_support::runInChild([&] {
         test_support::limitFileSize(64 * 1024);
+        platform::prepareProcess();
         const engine::RunCounts counts = b.run();
         const std::int64_t report[4] = {counts.processed, counts.backedUp, counts.notBackedUp,
                                         static_cast<std::int64_t>(b.observer.runFailures.size())};
@@ -308,10 +275,6 @@ TEST(InjectedFailuresTogether, OneRunMeetsThemAllAndItsCountsAddUp) {
     EXPECT_EQ(snapshot(b.target), withCopies(targetBefore, b.target, {b.one + "/A.DWG", b.two + "/C.DWG"}, b));
     EXPECT_EQ(snapshot(b.program.path()), programBefore);
     EXPECT_EQ(snapshot(selfLinked), selfBefore);
-
-    // The vanished, held, read-only, too big, blocked, removed and
-    // self-linked cases, and the log and both selection files.
-    tally().record(10, HasFailure());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/backup_run.h"
 #include "platform/file_ops.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/recording_observer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -115,7 +116,7 @@ protected:
         if (pid == 0) {
             int code = 0;
             try {
-                reliability::RecordingObserver quiet;
+                test_support::RecordingObserver quiet;
                 engine::runBackup(selection_, program.path(), quiet, platform::flushFileSystem, settings());
             } catch (...) {
                 code = 98;
@@ -194,9 +195,7 @@ protected:
         EXPECT_EQ(files, expectedFiles);
         EXPECT_EQ(readFile(program / engine::kTargetFolderFile), newTargetFile_);
         EXPECT_EQ(readFile(program / engine::kFolderListFile), newFolderListFile_);
-        for (const auto& entry : fs::directory_iterator(program.path())) {
-            EXPECT_NE(entry.path().extension(), ".new") << entry.path();
-        }
+        EXPECT_EQ(test_support::temporariesUnder(program.path()), std::vector<std::string>{});
     }
 
     TempDir program;
@@ -239,7 +238,7 @@ TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
         if (seen.replaced == 0) ++killedBeforeAnyCopy;
         else if (seen.replaced < drawings) ++killedMidway;
 
-        reliability::RecordingObserver observer;
+        test_support::RecordingObserver observer;
         const engine::RunCounts counts =
             engine::runBackup(selection_, program.path(), observer, platform::flushFileSystem, settings());
         EXPECT_EQ(counts.processed, drawings);
@@ -261,6 +260,10 @@ TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
                              std::to_string(total.damaged) + ", selections lost " + std::to_string(total.selectionLost));
     EXPECT_EQ(total.damaged, 0);
     EXPECT_EQ(total.selectionLost, 0);
+    // Kills that all miss the copies prove nothing about a half-made copy. On
+    // a disk the closing flush fills most of the run and one kill in twelve
+    // landed midway at worst; in memory over half do.
+    EXPECT_GE(killedMidway, plan.kills / 20) << "too few kills landed among the copies";
 }
 
 const std::vector<SourceFolder> kLargeAndSmallDrawings = {

@@ -11,6 +11,7 @@
 #include "platform/file_ops.h"
 #include "engine/selection.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/recording_observer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST_P(LineBreakInName, FolderIsRefusedWithAFailureLineAndNotSaved) {
     writeFile(odd + "/PLAN.DWG", "odd");
     writeFile(plain + "/PLAN.DWG", "plain");
     const std::string target = work / "target";
-    reliability::RecordingObserver observer;
+    test_support::RecordingObserver observer;
 
     const engine::RunCounts counts = engine::runBackup({target, {odd, plain}, false}, program.path(), observer, platform::flushFileSystem);
 
@@ -67,7 +68,7 @@ TEST(LineBreakInTarget, IsToldOnceTheSavedTargetIsKeptAndTheBackupDone) {
     const std::string source = work / "jobs";
     writeFile(source + "/PLAN.DWG", "plan");
     const std::string target = work / "target\nsecond";
-    reliability::RecordingObserver observer;
+    test_support::RecordingObserver observer;
 
     const engine::RunCounts counts = engine::runBackup({target, {source}, false}, program.path(), observer, platform::flushFileSystem);
 

@@ -45,13 +45,6 @@ std::string pseudoRandomContent(std::size_t size, std::uint32_t seed) {
     return content;
 }
 
-void RecordingObserver::showProgress(const std::string& text) {
-    progress.push_back(text);
-    if (beforeCopy) beforeCopy(text);
-}
-
-void RecordingObserver::reportRunFailure(const platform::Failure& failure) { runFailures.push_back(failure); }
-
 void printFigure(const std::string& line) { std::cout << "[ figures  ] " << line << std::endl; }
 
 }  // namespace reliability

@@ -1,15 +1,12 @@
 #pragma once
 
 // Helpers shared by the reliability tests: what a folder tree holds, the
-// backup log read back, and an observer that can disturb a run before a copy.
+// backup log read back, and contents that tell files apart.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "engine/backup_run.h"
 
 namespace reliability {
 
@@ -27,18 +24,6 @@ std::vector<std::string> logEntries(const std::string& programFolder);
 // Bytes that differ between seeds and at every position, so that a part of
 // one file can never pass for another.
 std::string pseudoRandomContent(std::size_t size, std::uint32_t seed);
-
-// Records what a run reports; `beforeCopy` runs with each progress text,
-// which the run hands over just before it copies that file.
-class RecordingObserver : public engine::RunObserver {
-public:
-    void showProgress(const std::string& text) override;
-    void reportRunFailure(const platform::Failure& failure) override;
-
-    std::function<void(const std::string& progress)> beforeCopy;
-    std::vector<std::string> progress;
-    std::vector<platform::Failure> runFailures;
-};
 
 // Prints a figure line that the project's figures are copied from.
 void printFigure(const std::string& line);

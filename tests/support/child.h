@@ -1,16 +1,26 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 
 namespace test_support {
 
 // Runs `body` in a forked child and returns its exit code (or 128 + the
 // signal that ended it). Lets a test impose process-wide limits, such as
-// a file size limit, without touching the test runner itself.
+// a file size limit, without touching the test runner itself. Throws
+// std::runtime_error when the child cannot be started or waited for.
 int runInChild(const std::function<int()>& body);
 
-// Inside a child: makes every write past `bytes` fail with EFBIG instead of
-// raising SIGXFSZ.
+// Waits for the child `pid` to end and returns its exit code (or 128 + the
+// signal that ended it). Throws std::runtime_error when the wait fails other
+// than by a signal.
+int exitCodeOf(pid_t pid);
+
+// Inside a child: limits every file it writes to `bytes`, with SIGXFSZ at
+// its default, as a shell's `ulimit -f` starts a program. A write past the
+// limit then ends the child, unless it has readied itself as the program
+// does (platform::prepareProcess): then that write fails with EFBIG.
 void limitFileSize(long bytes);
 
 }  // namespace test_support

@@ -7,8 +7,8 @@
 
 namespace test_support {
 
-// A run's three counts in a form that compares and prints as one value:
-// processed, backed up, not backed up.
+// A run's counts as one value that compares and prints: processed, backed
+// up, not backed up.
 using Counts = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
 
 inline Counts countsOf(const engine::RunCounts& c) { return {c.processed, c.backedUp, c.notBackedUp}; }

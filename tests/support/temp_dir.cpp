@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "platform/atomic_file.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +60,15 @@ long modificationTime(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return -1;
     return static_cast<long>(st.st_mtim.tv_sec);
+}
+
+std::vector<std::string> temporariesUnder(const std::string& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (platform::isTemporaryName(entry.path().filename().string())) found.push_back(entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace test_support

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -29,5 +30,7 @@ void makeFolders(const std::string& path);
 // Sets a file's modification time to `seconds` since the epoch.
 void setModificationTime(const std::string& path, long seconds);
 long modificationTime(const std::string& path);
+// The paths of the atomic files' temporaries anywhere under `root`, sorted.
+std::vector<std::string> temporariesUnder(const std::string& root);
 
 }  // namespace test_support

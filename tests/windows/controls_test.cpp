@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include "platform/listing.h"
@@ -82,6 +84,21 @@ TEST(SortedListBox, SortsWithoutRegardToCaseKeepingEqualEntriesInTheirOrder) {
     windows::SortedListBox box(nullptr);
     for (const char* entry : {"/jobs/b", "/JOBS/A", "/jobs/a", "/Jobs/C"}) box.addEntry(entry);
     EXPECT_EQ(box.entries(), (std::vector<std::string>{"/JOBS/A", "/jobs/a", "/jobs/b", "/Jobs/C"}));
+
+    // Many entries, many of them equal but for case, in a fixed random order:
+    // the list ends as a stable sort without regard to case leaves them.
+    std::mt19937 random(8);
+    std::vector<std::string> added;
+    for (int i = 0; i < 500; ++i) {
+        added.push_back(std::string(random() % 2 ? "/J" : "/j") + std::to_string(random() % 40));
+    }
+    windows::SortedListBox many(nullptr);
+    for (const std::string& entry : added) many.addEntry(entry);
+    std::vector<std::string> expected = added;
+    std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(many.entries(), expected);
 }
 
 TEST(DriveCatalog, ADriveOpensAtTheStartFolderOnlyWhenItHoldsIt) {

@@ -123,6 +123,7 @@ TEST_F(Form1Test, TheDriveListHasTheFocusFirstEnterStartsABackupEscEnds) {
     EXPECT_EQ(QApplication::focusWidget(), control<QWidget>("Form1", "Drive1"));
 
     pressKey("Form1", Qt::Key_Return);
+    ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form3"});
     EXPECT_EQ(control<QLabel>("Form3", "Label2")->text(), "0") << "a run over an empty list";
     EXPECT_EQ(end.ends, 0);
@@ -139,6 +140,7 @@ TEST_F(Form1Test, ABackupShowsTheCountsAndContinueReturnsToTheWindowAsItWas) {
     ASSERT_EQ(listed(), std::vector<std::string>{job2001});
 
     click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form3"});
     const auto counts = [] {
         return std::vector<std::string>{control<QLabel>("Form3", "Label2")->text().toStdString(),
@@ -157,9 +159,10 @@ TEST_F(Form1Test, ABackupShowsTheCountsAndContinueReturnsToTheWindowAsItWas) {
 
     control<QCheckBox>("Form1", "Check1")->setChecked(true);
     click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(counts(), (std::vector<std::string>{"2", "2", "0"})) << "every file type";
-    // The second file comes within the paint interval of the first; its text
-    // must still be the one left standing. The log's last line names it.
+    // The second file's text must be the one left standing, however quickly
+    // it followed the first. The log's last line names it.
     const std::vector<std::string> log = platform::readLines(engine::logPath(programFolder.path()));
     ASSERT_FALSE(log.empty());
     const std::string lastLine = log.back();
@@ -179,13 +182,36 @@ TEST_F(Form1Test, InputGivenDuringARunIsDroppedNotReplayed) {
     QCoreApplication::postEvent(program.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     QCoreApplication::postEvent(program.get(), new QCloseEvent);
     click("Form1", "Command1");
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitForSummary());
     EXPECT_EQ(end.ends, 0);
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form3"});
 
     pressKey("Form3", Qt::Key_Return);
     pressKey("Form1", Qt::Key_Escape);
     EXPECT_EQ(end.ends, 1) << "input after the run is taken again";
+}
+
+TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
+    writeSelection(target, {job2001});
+    // The flush is where a run meets a drive that went away; any other
+    // failure of the run is told in the program's own words.
+    const platform::Failure failures[] = {
+        platform::Failure(platform::kDeviceUnavailable, "Device Unavailable", target),
+        platform::Failure(EISDIR, "Is a directory", target)};
+    std::size_t next = 0;
+    flush = [&](const std::string&) { throw failures[next++]; };
+    startProgram();
+    for (int run = 0; run < 2; ++run) {
+        click("Form1", "Command1");
+        ASSERT_TRUE(waitForSummary());
+        click("Form3", "Command1");
+    }
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "Device Unavailable");
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(messages.shown[0].title, "Ostrawn Backup");
+    EXPECT_EQ(messages.shown[1].text, "Is a directory");
+    EXPECT_EQ(messages.shown[1].title, "Brisquel Drawing Backup");
 }
 
 TEST_F(Form1Test, ASelectionFileThatCannotBeReadIsReportedAndTheDefaultKept) {
@@ -238,6 +264,7 @@ TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresSho
     };
     startProgram();
     click("Form1", "Command1");  // the summary, for its View Log File
+    ASSERT_TRUE(waitForSummary());
     for (const bool fails : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (fails ? " failing" : ""));

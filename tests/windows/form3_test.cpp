@@ -11,6 +11,7 @@ class Form3Test : public WindowTest {};
 TEST_F(Form3Test, EnterContinuesAndEscEnds) {
     startProgram();
     click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
     ASSERT_EQ(visibleWindows(), std::vector<std::string>{"Form3"});
     EXPECT_EQ(findWindow("Form3")->focusWidget(), control<QWidget>("Form3", "Command1"));
     pressKey("Form3", Qt::Key_Return);
@@ -18,6 +19,7 @@ TEST_F(Form3Test, EnterContinuesAndEscEnds) {
     EXPECT_EQ(end.ends, 0);
 
     click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
     pressKey("Form3", Qt::Key_Escape);
     EXPECT_EQ(end.ends, 1);
 }
@@ -40,6 +42,9 @@ TEST_F(Form3Test, ClosingAWindowByItsFrameEndsOnlyFromTheMainWindow) {
         startProgram();
         const std::string target = control<QLineEdit>("Form1", "Text1")->text().toStdString();
         for (const char* button : c.reachedBy) click("Form1", button);
+        if (std::string(c.window) == "Form3") {
+            ASSERT_TRUE(waitForSummary());
+        }
         findWindow(c.window)->close();
         EXPECT_EQ(end.ends, c.ends);
         EXPECT_EQ(visibleWindows(), c.visibleAfter);

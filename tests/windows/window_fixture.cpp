@@ -17,11 +17,7 @@ const char* const kWindowNames[] = {"Form1", "Form2", "Form3"};
 
 void RecordedMessages::show(const std::string& text, windows::MessageIcon icon, const std::string& title) {
     shown.push_back({text, icon, title, visibleWindows()});
-}
-
-void RecordedStarts::start(const std::vector<std::string>& arguments) {
-    if (failure) throw *failure;
-    started.push_back(arguments);
+    if (whileShown) whileShown();
 }
 
 std::vector<std::string> visibleWindows() {
@@ -43,6 +39,15 @@ QWidget* findWindow(const char* name) {
     }
     ADD_FAILURE() << "no window " << name;
     return nullptr;
+}
+
+bool waitForSummary() {
+    return QTest::qWaitFor(
+        [] {
+            const std::vector<std::string> shown = visibleWindows();
+            return std::find(shown.begin(), shown.end(), "Form3") != shown.end();
+        },
+        60000);
 }
 
 void pressKey(const char* window, Qt::Key key) {
@@ -84,7 +89,7 @@ void openFolder(windows::FolderList* list, const std::string& path) {
 WindowTest::WindowTest() : drives{{"/"}, disk.path()} {}
 
 windows::WindowServices WindowTest::services() {
-    return {style, programFolder.path(), drives, subfolders, starter, messages, end, platform::flushFileSystem};
+    return {style, programFolder.path(), drives, subfolders, starter, messages, end, flush};
 }
 
 windows::Form1& WindowTest::startProgram() {

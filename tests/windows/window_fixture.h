@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QListWidgetItem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "platform/listing.h"
+#include "tests/support/recording_starter.h"
 #include "tests/support/temp_dir.h"
 #include "windows/controls/folder_list.h"
 #include "windows/form1.h"
@@ -23,11 +26,13 @@ struct Message {
 };
 
 // Records each message box instead of showing it, with the windows visible at
-// that moment.
+// that moment; `whileShown`, when set, stands for what the user does while the
+// box is up.
 class RecordedMessages : public windows::MessageBoxes {
 public:
     void show(const std::string& text, windows::MessageIcon icon, const std::string& title) override;
     std::vector<Message> shown;
+    std::function<void()> whileShown;
 };
 
 class RecordedEnd : public windows::ProgramEnd {
@@ -36,18 +41,15 @@ public:
     int ends = 0;
 };
 
-// Records each program start; throws `failure` instead when one is set.
-class RecordedStarts : public platform::ProgramStarter {
-public:
-    void start(const std::vector<std::string>& arguments) override;
-    std::vector<std::vector<std::string>> started;
-    std::optional<platform::Failure> failure;
-};
-
 // The names of the program's windows that are visible now, in name order.
 std::vector<std::string> visibleWindows();
 
 QWidget* findWindow(const char* name);
+
+// Serves events until the completion summary is shown: a run goes on after
+// the click that starts it has returned. False when it is not shown within a
+// minute.
+[[nodiscard]] bool waitForSummary();
 
 template <class Control>
 Control* control(const char* window, const char* name) {
@@ -80,10 +82,11 @@ protected:
     test_support::TempDir disk;
     RecordedMessages messages;
     RecordedEnd end;
-    RecordedStarts starter;
+    test_support::RecordingStarter starter;
     platform::PathStyle style = platform::PathStyle::Posix;
     windows::DriveCatalog drives;
     windows::SubfolderLister subfolders = platform::subfoldersOf;
+    engine::FlushTarget flush = platform::flushFileSystem;
     std::unique_ptr<windows::Form1> program;
 };
 

@@ -101,6 +101,7 @@ protected:
         click("Form1", "Command4");
         click("Form2", "Command2");
         click("Form1", "Command1");
+        ASSERT_TRUE(waitForSummary());
         click("Form3", "Command1");
     }
 };

@@ -1,11 +1,5 @@
 #include "windows/controls/drive_catalog.h"
 
-#include <QFileInfo>
-#include <QStorageInfo>
-#include <algorithm>
-
-#include "platform/host.h"
-
 namespace windows {
 
 namespace {
@@ -15,13 +9,6 @@ bool liesUnder(platform::PathStyle style, const std::string& path, const std::st
     return platform::samePath(style, path, root) ||
            (path.size() >= folder.size() &&
             platform::samePath(style, std::string_view(path).substr(0, folder.size()), folder));
-}
-
-// Pseudo file systems (proc, sysfs, tmpfs, cgroup, overlay, ...) have no
-// device node; a bind-mounted single file is no drive either.
-bool isStorageDrive(const QStorageInfo& volume) {
-    return volume.isValid() && volume.isReady() && volume.device().startsWith("/dev/") &&
-           QFileInfo(volume.rootPath()).isDir();
 }
 
 }  // namespace
@@ -40,19 +27,6 @@ std::size_t DriveCatalog::driveHolding(platform::PathStyle style, const std::str
 
 std::string DriveCatalog::currentFolderOf(platform::PathStyle style, std::size_t drive) const {
     return drive == driveHolding(style, startFolder) ? startFolder : roots.at(drive);
-}
-
-DriveCatalog hostDriveCatalog() {
-    DriveCatalog catalog{{"/"}, platform::currentFolder()};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const std::string root = volume.rootPath().toStdString();
-        if (isStorageDrive(volume) &&
-            std::find(catalog.roots.begin(), catalog.roots.end(), root) == catalog.roots.end()) {
-            catalog.roots.push_back(root);
-        }
-    }
-    std::sort(catalog.roots.begin() + 1, catalog.roots.end());
-    return catalog;
 }
 
 }  // namespace windows

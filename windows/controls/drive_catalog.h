@@ -23,9 +23,4 @@ struct DriveCatalog {
     std::string currentFolderOf(platform::PathStyle style, std::size_t drive) const;
 };
 
-// The host's drives: "/" first, then the mount points of storage devices
-// (valid, ready, backed by a device node, and a folder), with the process's
-// current folder as the start folder.
-DriveCatalog hostDriveCatalog();
-
 }  // namespace windows

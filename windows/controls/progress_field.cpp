@@ -9,9 +9,4 @@ ProgressField::ProgressField(QWidget* parent) : QLineEdit(parent) {
     setTextColour(this, QColor(0, 0, 192));
 }
 
-void ProgressField::showNow(const QString& text) {
-    setText(text);
-    repaint();
-}
-
 }  // namespace windows

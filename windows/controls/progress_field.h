@@ -9,9 +9,6 @@ class ProgressField : public QLineEdit {
     Q_OBJECT
 public:
     explicit ProgressField(QWidget* parent);
-
-    // Shows `text` on the screen before it returns.
-    void showNow(const QString& text);
 };
 
 }  // namespace windows

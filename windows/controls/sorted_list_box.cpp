@@ -1,5 +1,8 @@
 #include "windows/controls/sorted_list_box.h"
 
+#include <algorithm>
+#include <ranges>
+
 #include "windows/controls/case_order.h"
 
 namespace windows {
@@ -14,8 +17,12 @@ SortedListBox::SortedListBox(QWidget* parent) : QListWidget(parent) {
 
 void SortedListBox::addEntry(const std::string& entry) {
     const QString text = QString::fromStdString(entry);
-    int row = 0;
-    while (row < count() && !precedesIgnoringCase(text, item(row)->text())) ++row;
+    // The rows are in order already: the first one the entry precedes is
+    // found by halving, so loading a long list stays quick.
+    const auto rows = std::views::iota(0, count());
+    const auto after = std::ranges::upper_bound(rows, text, precedesIgnoringCase,
+                                                [this](int row) { return item(row)->text(); });
+    const int row = static_cast<int>(after - rows.begin());
     auto* added = new QListWidgetItem(text);
     // Kept as bytes, so a name that is not valid UTF-8 is saved as it came.
     added->setData(kEntryRole, QByteArray::fromStdString(entry));

@@ -10,10 +10,4 @@ public:
     void show(const std::string& text, MessageIcon icon, const std::string& title) override;
 };
 
-// Leaves the application's event loop, which ends the program.
-class QuitApplication : public ProgramEnd {
-public:
-    void end() override;
-};
-
 }  // namespace windows

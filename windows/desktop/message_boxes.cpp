@@ -1,4 +1,4 @@
-#include "windows/host_services.h"
+#include "windows/desktop/message_boxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,7 +15,5 @@ void DesktopMessageBoxes::show(const std::string& text, MessageIcon icon, const 
     QMessageBox box(shown, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, over);
     box.exec();
 }
-
-void QuitApplication::end() { QCoreApplication::exit(0); }
 
 }  // namespace windows

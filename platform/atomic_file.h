@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A file written beside its target that takes the target's name only when
+// it is complete, so the name never holds a partial file and an earlier file
+// stands until the new one replaces it whole.
+//
+// Until the commit the content lives in a temporary that is private to its
+// writer: a file with no name, or one under a hidden name of its own (see
+// isTemporaryName), created where no file was and locked by its writer for
+// as long as it bears that name. No other writer ever opens or truncates it,
+// and removeStaleTemporaries leaves it alone. Where the file system has no
+// unnamed files, every temporary is a named one.
+//
+// An AtomicFile that is destroyed without a commit leaves nothing behind.
+class AtomicFile {
+public:
+    // The commit the caller expects; either may follow all the same. It
+    // picks the cheaper temporary: an unnamed file takes a new name itself,
+    // while a named one is ready at once for a rename over an earlier file.
+    // (A killed writer leaves nothing of an unnamed file; what it leaves of a
+    // named one, removeStaleTemporaries removes.)
+    enum class Expected { NewName, Replacing };
+
+    // Opens the temporary in the folder of `target`. Throws Failure when the
+    // folder is missing or the file cannot be created there.
+    AtomicFile(std::string target, Expected expected);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    const std::string& target() const noexcept { return target_; }
+
+    // Appends `size` bytes. Throws Failure naming the target on a failed or
+    // short write (a full disk, a file size limit).
+    void write(const char* data, std::size_t size);
+
+    // Makes the content written so far durable on the device. Throws Failure.
+    void sync();
+
+    // Gives the file the target's name where nothing bears it: returns false
+    // when the name is taken, leaving it as it was and the file uncommitted,
+    // so the caller may look at what is there and commit again with
+    // commitReplacing. Throws Failure when the close fails (the first report
+    // of a lost write: the file is then discarded) or the name cannot be set.
+    bool commitAsNewName();
+
+    // Gives the file the target's name, replacing whatever file bears it in
+    // one step. Throws Failure when the close or the rename fails; the file
+    // is then discarded and the target left as it was.
+    void commitReplacing();
+
+    // The host's view of the open temporary, for the host services that
+    // write into it directly; each host defines it.
+    class Handle;
+    Handle& handle() noexcept { return *handle_; }
+
+private:
+    std::string target_;
+    std::unique_ptr<Handle> handle_;
+};
+
+// Whether `name` (no folder part) has the form an AtomicFile gives its
+// temporary: hidden, with a fixed beginning and end around a unique part.
+bool isTemporaryName(std::string_view name) noexcept;
+
+// Removes the temporaries in `folder` that a writer killed before its commit
+// left there, and never one that a live writer holds. A missing folder holds
+// none. Throws Failure when `folder` cannot be read (it is a plain file, for
+// one) or a stale temporary cannot be removed.
+void removeStaleTemporaries(const std::string& folder);
+
+}  // namespace platform

@@ -1,0 +1,273 @@
+#include "platform/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <random>
+
+#include "platform/failure.h"
+#include "platform/posix/atomic_file_handle.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kTemporaryStart = ".drawing-backup-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kUniqueDigits = 16;
+
+std::string folderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string("./") : path.substr(0, cut + 1);
+}
+
+// The start of this process's unique parts: random, so that programs on
+// several machines over one network drive keep apart, and moved on in a
+// forked child by its process number, so that it never repeats its parent.
+std::atomic<std::uint64_t> uniqueStart{0};
+
+void moveUniqueStartInChild() {
+    uniqueStart.fetch_add(static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull, std::memory_order_relaxed);
+}
+
+// Unique within the process by its count, and between processes by their
+// starts. A name that is taken all the same is refused by its creation and
+// another one drawn.
+std::string uniqueTemporaryName() {
+    [[maybe_unused]] static const bool started = [] {
+        std::random_device random;
+        uniqueStart = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+        ::pthread_atfork(nullptr, nullptr, moveUniqueStartInChild);
+        return true;
+    }();
+    static std::atomic<std::uint64_t> count{0};
+    std::uint64_t x = uniqueStart.load(std::memory_order_relaxed) + count.fetch_add(1, std::memory_order_relaxed);
+    // A bijection, so distinct counts never give one name.
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    std::string name(kTemporaryStart);
+    for (std::size_t i = 0; i < kUniqueDigits; ++i) name += "0123456789abcdef"[(x >> (60 - 4 * i)) & 0xF];
+    name += kTemporaryEnd;
+    return name;
+}
+
+// Takes the exclusive lock on `fd`, waiting for it when `wait` is set.
+// Returns false when another holder has it and `wait` is not set.
+bool lockFile(int fd, bool wait, const std::string& path) {
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        if (errno == EINTR) continue;
+        if (!wait && errno == EWOULDBLOCK) return false;
+        throw Failure::fromErrno(errno, path);
+    }
+    return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The path through which linkat gives an open file a name.
+std::string selfLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file with no name in `folder`, or -1 where the file system cannot make one.
+int openUnnamed(const std::string& folder, const std::string& target) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return -1;
+    throw Failure::fromErrno(errno, target);
+}
+
+// Locks the file just created under `path` and tells whether it still has
+// that name: a run clearing stale temporaries may have taken it for one in
+// the moment before the lock, and removed it. Nothing else removes or
+// renames a temporary, so a file with a link left still bears its name.
+bool lockedUnderItsName(int fd, const std::string& path, const std::string& target) {
+    try {
+        lockFile(fd, true, target);
+        struct stat locked {};
+        if (::fstat(fd, &locked) != 0) throw Failure::fromErrno(errno, target);
+        return locked.st_nlink > 0;
+    } catch (const Failure&) {
+        ::unlink(path.c_str());  // made here a moment ago and written by no one
+        throw;
+    }
+}
+
+// A temporary created under a new name, locked before it is used.
+void openNamed(AtomicFile::Handle& handle, const std::string& folder, const std::string& target) {
+    for (;;) {
+        std::string path = folder + uniqueTemporaryName();
+        Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.get() < 0) {
+            if (errno == EEXIST) continue;
+            throw Failure::fromErrno(errno, target);
+        }
+        if (lockedUnderItsName(file.get(), path, target)) {
+            handle.file = std::move(file);
+            handle.name = std::move(path);
+            return;
+        }
+    }
+}
+
+// An unnamed file takes a name of its own before a rename can move it over
+// the target. It is locked first, so no run ever finds it unlocked there.
+void nameTemporary(AtomicFile::Handle& handle, const std::string& target) {
+    lockFile(handle.file.get(), true, target);
+    const std::string self = selfLink(handle.file.get());
+    const std::string folder = folderOf(target);
+    for (;;) {
+        std::string path = folder + uniqueTemporaryName();
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            handle.name = std::move(path);
+            return;
+        }
+        if (errno != EEXIST) throw Failure::fromErrno(errno, target);
+    }
+}
+
+// Readies the temporary for a rename: named, and closed with its lock still
+// held. The close can be the first report of a lost write, so it comes
+// before the name moves.
+void readyForRename(AtomicFile::Handle& handle, const std::string& target) {
+    if (handle.name.empty()) nameTemporary(handle, target);
+    if (handle.file.get() < 0) return;  // closed by a commit that found the target's name taken
+    handle.lockHolder = Descriptor(::dup(handle.file.get()));
+    if (handle.lockHolder.get() < 0) throw Failure::fromErrno(errno, target);
+    handle.file.close(target);
+}
+
+// Renames `from` to `to` unless `to` exists; returns false when it does.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throw Failure::fromErrno(errno, to);
+    // The file system cannot refuse to replace in a rename; a link never
+    // replaces, and the temporary name then goes.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throw Failure::fromErrno(errno, to);
+    }
+    // The file is under its name now. A temporary name that stays behind is
+    // unlocked once the file is closed, and the next run in the folder
+    // removes it.
+    ::unlink(from.c_str());
+    return true;
+}
+
+// Removes the temporary `name` of the folder open as `folderFd` when no
+// writer holds its lock: its writer was killed before the commit.
+void removeIfStale(int folderFd, const char* name, const std::string& path) {
+    struct stat found {};
+    if (::fstatat(folderFd, name, &found, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return;  // committed or discarded meanwhile
+        throw Failure::fromErrno(errno, path);
+    }
+    if (!S_ISREG(found.st_mode)) return;  // not a file a writer made
+    Descriptor file(::openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT) return;
+        throw Failure::fromErrno(errno, path);
+    }
+    if (!lockFile(file.get(), false, path)) return;  // a live writer's
+    // Its writer may have renamed it over its target before the lock was
+    // taken; only the file that still bears the name goes.
+    struct stat locked {}, named {};
+    if (::fstat(file.get(), &locked) != 0) throw Failure::fromErrno(errno, path);
+    if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(locked, named)) return;
+    if (::unlinkat(folderFd, name, 0) != 0 && errno != ENOENT) throw Failure::fromErrno(errno, path);
+}
+
+struct FolderCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+}  // namespace
+
+AtomicFile::Handle::~Handle() {
+    if (!name.empty()) ::unlink(name.c_str());
+}
+
+AtomicFile::AtomicFile(std::string target, Expected expected)
+    : target_(std::move(target)), handle_(std::make_unique<Handle>()) {
+    const std::string folder = folderOf(target_);
+    // A replacement needs a name to rename in any case; giving one to an
+    // unnamed file afterwards would add a link through /proc and, on a
+    // journalled file system, a stay on its list of orphans.
+    if (expected == Expected::NewName) handle_->file = Descriptor(openUnnamed(folder, target_));
+    if (handle_->file.get() < 0) openNamed(*handle_, folder, target_);
+}
+
+AtomicFile::~AtomicFile() = default;
+
+void AtomicFile::write(const char* data, std::size_t size) { writeAll(handle_->file.get(), data, size, target_); }
+
+void AtomicFile::sync() {
+    if (::fsync(handle_->file.get()) != 0) throw Failure::fromErrno(errno, target_);
+}
+
+bool AtomicFile::commitAsNewName() {
+    Handle& handle = *handle_;
+    if (handle.name.empty()) {
+        // The unnamed file takes the target's name itself, which saves a
+        // temporary name and a rename.
+        if (::linkat(AT_FDCWD, selfLink(handle.file.get()).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) return false;
+            throw Failure::fromErrno(errno, target_);
+        }
+        try {
+            handle.file.close(target_);
+        } catch (const Failure&) {
+            ::unlink(target_.c_str());  // a new name, so no earlier file is lost; the content may be short
+            throw;
+        }
+        return true;
+    }
+    readyForRename(handle, target_);
+    if (!renameWithoutReplacing(handle.name, target_)) return false;
+    handle.name.clear();
+    return true;
+}
+
+void AtomicFile::commitReplacing() {
+    Handle& handle = *handle_;
+    readyForRename(handle, target_);
+    if (::rename(handle.name.c_str(), target_.c_str()) != 0) throw Failure::fromErrno(errno, target_);
+    handle.name.clear();
+}
+
+bool isTemporaryName(std::string_view name) noexcept {
+    if (name.size() != kTemporaryStart.size() + kUniqueDigits + kTemporaryEnd.size()) return false;
+    if (!name.starts_with(kTemporaryStart) || !name.ends_with(kTemporaryEnd)) return false;
+    const std::string_view unique = name.substr(kTemporaryStart.size(), kUniqueDigits);
+    return std::all_of(unique.begin(), unique.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void removeStaleTemporaries(const std::string& folder) {
+    std::unique_ptr<DIR, FolderCloser> dir(::opendir(folder.c_str()));
+    if (!dir) {
+        if (errno == ENOENT) return;
+        throw Failure::fromErrno(errno, folder);
+    }
+    const std::string prefix = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) throw Failure::fromErrno(errno, folder);
+            return;
+        }
+        if (isTemporaryName(entry->d_name)) removeIfStale(::dirfd(dir.get()), entry->d_name, prefix + entry->d_name);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#include "platform/removable_media.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The path with "." and ".." resolved and no trailing separator.
+fs::path normalised(const std::string& path) {
+    fs::path result = fs::path(path).lexically_normal();
+    if (!result.has_filename() && result.has_parent_path() && result != result.root_path()) {
+        result = result.parent_path();
+    }
+    return result;
+}
+
+bool liesBelow(const fs::path& path, const fs::path& folder) {
+    auto inner = path.begin();
+    for (auto part = folder.begin(); part != folder.end(); ++part, ++inner) {
+        if (inner == path.end() || *inner != *part) return false;
+    }
+    return inner != path.end();
+}
+
+// The mount that holds `path`. Mount identifiers tell a bind mount from the
+// folder it shows, which device numbers cannot; a kernel without them gets
+// the device number, which still tells drives apart.
+std::optional<std::uint64_t> mountOf(const fs::path& path, bool& missing) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &info) != 0) {
+        missing = errno == ENOENT || errno == ENOTDIR;
+        return std::nullopt;
+    }
+    missing = false;
+    if ((info.stx_mask & STATX_MNT_ID) != 0) return info.stx_mnt_id;
+    return (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+}
+
+// The mount of the nearest folder at or above `path` that exists.
+std::optional<std::uint64_t> mountOfNearestExisting(fs::path path) {
+    for (;;) {
+        bool missing = false;
+        if (const std::optional<std::uint64_t> mount = mountOf(path, missing)) return mount;
+        if (!missing || path == path.root_path() || !path.has_parent_path()) return std::nullopt;
+        path = path.parent_path();
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> removableMediaFolders() { return {"/media", "/run/media", "/mnt"}; }
+
+bool isAbsentDrive(const std::string& folder, const std::vector<std::string>& mediaFolders) {
+    const fs::path target = normalised(folder);
+    if (!target.is_absolute()) return false;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 || errno != ENOENT) return false;
+    for (const std::string& media : mediaFolders) {
+        const fs::path mediaFolder = normalised(media);
+        if (!liesBelow(target, mediaFolder)) continue;
+        const std::optional<std::uint64_t> nearest = mountOfNearestExisting(target.parent_path());
+        const std::optional<std::uint64_t> home = mountOfNearestExisting(mediaFolder.parent_path());
+        return nearest && home && *nearest == *home;
+    }
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The folders under which the host mounts removable drives: /media,
+// /run/media and /mnt on Linux.
+std::vector<std::string> removableMediaFolders();
+
+// Whether `folder` stands for a drive that is not plugged in: it does not
+// exist, it lies below one of `mediaFolders`, and the nearest folder above it
+// that does exist is on the file system that holds that media folder (the
+// root file system for /media and /mnt), not on a drive mounted at or below
+// it. Creating such a folder would put the backup on the system's own disk.
+// The path is taken as written, its "." and ".." parts resolved first.
+// A folder whose ancestors cannot be examined counts as no absent drive: the
+// run then goes on and reports whatever fails. Never throws.
+bool isAbsentDrive(const std::string& folder, const std::vector<std::string>& mediaFolders);
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the build into a staging prefix and runs the installed program as
+# a user who cannot write its folder there (root becomes an unprivileged user
+# for it): the program must keep its selection files and its log in that
+# user's data folder, back up from there, and leave the prefix as installed.
+#   tests/packaging/staging_install_test.sh BUILD_FOLDER
+set -euo pipefail
+build=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+chmod 755 "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+program=$prefix/bin/drawing-backup
+[ -x "$program" ] || fail "no program at $program"
+
+home=$work/home
+data=$home/.local/share/brisquel-drawing-backup
+jobs=$home/jobs
+mkdir -p "$jobs"
+echo plan >"$jobs/PLAN.DWG"
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R 65534:65534 "$home"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+  chmod -R a-w "$prefix"
+  as_user=()
+fi
+installed=$(find "$prefix" | sort)
+
+run() { "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin "$program" --backup; }
+
+out=$(run) || fail "first start exited $?"
+[ "$out" = $'0 Files Processed\n0 Files Backed Up\n0 Files NOT Backed Up' ] || fail "first start printed: $out"
+[ -f "$data/velmora1.dat" ] && [ -f "$data/velmora.dat" ] || fail "no selection files in $data"
+[ "$(stat -c %a "$data")" = 700 ] || fail "$data is not the user's alone"
+
+# The selection a run in the window would have saved.
+printf '%s\r\n' "$home/target" >"$data/velmora1.dat"
+printf '%s\r\n' "$jobs" >"$data/velmora.dat"
+out=$(run) || fail "backup exited $?"
+[ "$out" = $'1 Files Processed\n1 Files Backed Up\n0 Files NOT Backed Up' ] || fail "backup printed: $out"
+[ "$(cat "$home/target$jobs/PLAN.DWG")" = plan ] || fail "the drawing was not backed up"
+grep -q "$jobs/PLAN.DWG - Backup Successfull" "$data/VelMora.log" || fail "no log line in $data/VelMora.log"
+[ "$(find "$prefix" | sort)" = "$installed" ] || fail "the program wrote into its installed folder"
+echo "staging install: the program keeps its files in $data"

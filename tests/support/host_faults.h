@@ -1,0 +1,58 @@
+#pragma once
+
+// Faults of the host on demand, in the test programs linked with the host
+// calls below wrapped (tests/CMakeLists.txt). Unarmed, every wrapped call is
+// the host's own.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace test_support {
+
+enum class HostCall { Fsync, Close, Mkdir };
+
+// The next call of `call` that this thread makes fails with `err`. A close
+// still releases its descriptor, as the host's own does when it fails.
+void failNextCall(HostCall call, int err);
+
+// The next mkdir that this thread makes finds its folder made by someone
+// else between the caller's test for it and the creation (EEXIST).
+void raceNextMkdir();
+
+// Runs `action` right after the next close that this thread makes, before
+// the code that called it goes on: what another program does in that moment.
+void runAfterNextClose(std::function<void()> action);
+
+// Whether a fault this thread armed has not been met yet.
+bool hostFaultPending();
+
+// The host services' temporaries: unnamed files for new names, or, as
+// where the file system has no unnamed files (a FAT drive, for one), files
+// under names of their own throughout.
+enum class Temporaries { Unnamed, Named };
+void PrintTo(Temporaries kind, std::ostream* os);
+// Both kinds, as test parameters, and the test name of each.
+inline const auto kBothTemporaries = testing::Values(Temporaries::Unnamed, Temporaries::Named);
+std::string temporariesName(const testing::TestParamInfo<Temporaries>& info);
+
+// While it lives, the host services make temporaries of `kind`: for Named,
+// opening an unnamed file fails as where the file system has none, in every
+// thread and in children forked meanwhile.
+class TemporariesOfKind {
+public:
+    explicit TemporariesOfKind(Temporaries kind);
+    ~TemporariesOfKind();
+    TemporariesOfKind(const TemporariesOfKind&) = delete;
+    TemporariesOfKind& operator=(const TemporariesOfKind&) = delete;
+
+private:
+    bool earlier_;
+};
+
+// Leaves beside `target` what a writer killed before its commit leaves: the
+// named temporary of an AtomicFile, part written and no longer locked.
+void leaveStaleTemporary(const std::string& target);
+
+}  // namespace test_support

@@ -1,0 +1,42 @@
+#include "unattended/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using unattended::Request;
+
+struct LineCase {
+    std::vector<std::string> arguments;
+    Request request;
+    bool allFileTypes;
+};
+
+TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
+    const std::vector<LineCase> cases = {
+        {{}, Request::Windows, false},
+        {{"--backup"}, Request::Backup, false},
+        {{"--backup", "--all-file-types"}, Request::Backup, true},
+        {{"--all-file-types", "--backup"}, Request::Backup, true},
+        {{"--help"}, Request::Help, false},
+        {{"--version"}, Request::Version, false},
+        {{"--all-file-types"}, Request::Invalid, true},
+        {{"--backup", "--backup"}, Request::Invalid, false},
+        {{"--backup", "--verbose"}, Request::Invalid, false},
+        {{"--help", "--backup"}, Request::Invalid, false},
+        {{"backup"}, Request::Invalid, false},
+        {{"-platform", "offscreen"}, Request::Invalid, false},
+    };
+    for (const LineCase& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += argument + " ";
+        const unattended::CommandLine line = unattended::parseCommandLine(c.arguments);
+        EXPECT_EQ(line.request, c.request) << shown;
+        if (c.request == Request::Backup) {
+            EXPECT_EQ(line.allFileTypes, c.allFileTypes) << shown;
+        }
+        EXPECT_EQ(line.problem.empty(), c.request != Request::Invalid) << shown;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "unattended/unattended_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "engine/backup_log.h"
+#include "engine/selection.h"
+#include "platform/file_ops.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using test_support::makeFolders;
+using test_support::TempDir;
+using test_support::writeFile;
+
+// A saved selection of one source folder holding two drawings, backed up
+// with the host's flush; a folder of the work tree stands for /media.
+class UnattendedRun : public testing::Test {
+protected:
+    UnattendedRun() {
+        writeFile(source + "/PLAN.DWG", "plan");
+        writeFile(source + "/PLAN.DXF", "exchange");
+        writeFile(source + "/B.DWG", "b");
+        makeFolders(work / "media");
+    }
+
+    void saveSelection(const std::string& target) {
+        engine::saveTargetFolder(program.path(), target);
+        engine::saveSourceFolders(program.path(), {source});
+    }
+
+    int run(bool allFileTypes = false) {
+        return unattended::backUpSavedSelection(allFileTypes, host, out, err);
+    }
+
+    std::string mirror(const std::string& target) const { return target + source + "/"; }
+
+    TempDir program;
+    TempDir work;
+    const std::string source = work / "jobs";
+    unattended::Host host{[this] { return program.path(); }, platform::flushFileSystem, {work / "media"}};
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(UnattendedRun, FailureLinesReachTheErrorStreamAsTheyAreWrittenAndTheCountsCome) {
+    const std::string target = work / "target";
+    saveSelection(target);
+    writeFile(mirror(target) + "PLAN.DWG", "earlier");
+    ASSERT_EQ(chmod((mirror(target) + "PLAN.DWG").c_str(), 0444), 0);
+    // The flush comes after the last copy and before the counts.
+    std::string errorsBeforeTheEnd;
+    host.flush = [&](const std::string& root) {
+        errorsBeforeTheEnd = err.str();
+        platform::flushFileSystem(root);
+    };
+
+    EXPECT_EQ(run(), unattended::kSomeNotBackedUp);
+
+    EXPECT_NE(errorsBeforeTheEnd.find(" - " + source + "/PLAN.DWG - Permission denied\n"), std::string::npos)
+        << errorsBeforeTheEnd;
+    EXPECT_EQ(err.str(), errorsBeforeTheEnd);
+    EXPECT_EQ(out.str(), "2 Files Processed\n1 Files Backed Up\n1 Files NOT Backed Up\n");
+}
+
+TEST_F(UnattendedRun, AllFileTypesHoldsForThisRun) {
+    const std::string target = work / "target";
+    saveSelection(target);
+    EXPECT_EQ(run(true), unattended::kAllBackedUp);
+    EXPECT_EQ(out.str(), "3 Files Processed\n3 Files Backed Up\n0 Files NOT Backed Up\n");
+    EXPECT_EQ(test_support::readFile(mirror(target) + "PLAN.DXF"), "exchange");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(UnattendedRun, AnAbsentDriveFailsTheRunWithItsPathAndNothingIsMade) {
+    const std::string target = work / "media/BACKUP";
+    saveSelection(target);
+    EXPECT_EQ(run(), unattended::kRunFailed);
+    EXPECT_EQ(err.str(), "drawing-backup: Device Unavailable: " + target + "\n");
+    EXPECT_EQ(out.str(), "0 Files Processed\n0 Files Backed Up\n0 Files NOT Backed Up\n");
+    EXPECT_FALSE(platform::pathExists(target));
+}
+
+TEST_F(UnattendedRun, ALogThatCannotBeWrittenFailsTheRunAfterItsCopies) {
+    const std::string target = work / "target";
+    saveSelection(target);
+    makeFolders(engine::logPath(program.path()));
+    EXPECT_EQ(run(), unattended::kRunFailed);
+    EXPECT_EQ(out.str(), "2 Files Processed\n2 Files Backed Up\n0 Files NOT Backed Up\n");
+    EXPECT_EQ(err.str(), "drawing-backup: Is a directory: " + engine::logPath(program.path()) + "\n");
+    EXPECT_EQ(test_support::readFile(mirror(target) + "B.DWG"), "b");
+}
+
+TEST_F(UnattendedRun, AProgramFolderThatCannotBeHadStopsTheRunBeforeItStarts) {
+    host.programFolder = []() -> std::string {
+        throw platform::Failure(ENOENT, "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
+    };
+    EXPECT_EQ(run(), unattended::kRunFailed);
+    EXPECT_EQ(err.str(), "drawing-backup: Neither XDG_DATA_HOME nor HOME names the user's data folder\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace

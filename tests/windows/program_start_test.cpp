@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "engine/program_folder_lock.h"
+#include "engine/selection.h"
+#include "tests/support/temp_dir.h"
+#include "tests/windows/window_fixture.h"
+#include "windows/program_start.h"
+
+namespace windows_test {
+namespace {
+
+using windows::claimProgramFolder;
+
+// The lock is flock based: a second lock on the same file conflicts even
+// within one process, so a held program folder is set up without a second
+// program.
+TEST(ProgramStart, ASecondProgramOnAHeldProgramFolderIsToldSoAndEnds) {
+    test_support::TempDir folder;
+    RecordedMessages messages;
+    std::optional<platform::FileLock> first = claimProgramFolder(folder.path(), messages);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(messages.shown.empty());
+
+    EXPECT_FALSE(claimProgramFolder(folder.path(), messages).has_value());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Brisquel Drawing Backup is already running with the program folder " + folder.path() + ".");
+    EXPECT_EQ(messages.shown[0].icon, windows::MessageIcon::Critical);
+    EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
+
+    test_support::TempDir other;
+    EXPECT_TRUE(claimProgramFolder(other.path(), messages).has_value()) << "another program folder is free";
+    first.reset();
+    EXPECT_TRUE(claimProgramFolder(folder.path(), messages).has_value()) << "free again once the first has ended";
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST(ProgramStart, ALockFileThatCannotBeOpenedIsShownAndTheProgramEnds) {
+    test_support::TempDir folder;
+    test_support::makeFolders(engine::programFile(folder.path(), engine::kLockFile));
+    RecordedMessages messages;
+    EXPECT_FALSE(claimProgramFolder(folder.path(), messages).has_value());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("Is a directory"), std::string::npos) << messages.shown[0].text;
+    EXPECT_EQ(messages.shown[0].icon, windows::MessageIcon::Critical);
+    EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
+}
+
+}  // namespace
+}  // namespace windows_test

@@ -1,0 +1,86 @@
+#include "unattended/command_line.h"
+
+#include <iostream>
+
+#include "unattended/unattended_run.h"
+
+namespace unattended {
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return {};
+    CommandLine line;
+    const std::string& first = arguments.front();
+    if (first == "--help" || first == "--version") {
+        line.request = first == "--help" ? Request::Help : Request::Version;
+        if (arguments.size() > 1) {
+            line.request = Request::Invalid;
+            line.problem = first + " takes no further argument: " + arguments[1];
+        }
+        return line;
+    }
+    line.request = Request::Backup;
+    bool backup = false;
+    for (const std::string& argument : arguments) {
+        if (argument == "--backup" && !backup) {
+            backup = true;
+        } else if (argument == "--all-file-types" && !line.allFileTypes) {
+            line.allFileTypes = true;
+        } else {
+            line.request = Request::Invalid;
+            line.problem = "unknown or repeated argument: " + argument;
+            return line;
+        }
+    }
+    if (!backup) {
+        line.request = Request::Invalid;
+        line.problem = "--all-file-types goes with --backup";
+    }
+    return line;
+}
+
+std::string usageText() {
+    return "Usage: drawing-backup                 open the program's window\n"
+           "       drawing-backup --backup [--all-file-types]\n"
+           "       drawing-backup --help | --version\n"
+           "\n"
+           "  --backup          back up the saved selection once, without a window or a\n"
+           "                    display: the target folder and the source folders of the\n"
+           "                    last backup started in the window. Each failure line of\n"
+           "                    the log goes to standard error as it is written; the\n"
+           "                    counts go to standard output at the end.\n"
+           "  --all-file-types  back up every plain file of each folder, not only the\n"
+           "                    drawings (*.dwg); for this run only, never saved.\n"
+           "\n"
+           "Exit status of --backup: 0 when every processed file was backed up, 1 when\n"
+           "some were not, 2 when the run could not start or failed as a whole (a\n"
+           "selection file that cannot be read, a log that cannot be written, another\n"
+           "run holding the program folder, the target's drive not plugged in).\n"
+           "\n"
+           "The selection files and the log VelMora.log are kept beside the program when\n"
+           "its user can write there, otherwise in $XDG_DATA_HOME/brisquel-drawing-backup\n"
+           "(by default ~/.local/share/brisquel-drawing-backup).\n";
+}
+
+std::string versionText() { return std::string("drawing-backup (Brisquel Drawing Backup) ") + BACKUP_VERSION + "\n"; }
+
+std::optional<int> runCommandLine(int argc, char* argv[]) {
+    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (line.request) {
+        case Request::Windows:
+            return std::nullopt;
+        case Request::Backup:
+            return backUpSavedSelection(line.allFileTypes, thisHost(), std::cout, std::cerr);
+        case Request::Help:
+            std::cout << usageText();
+            return kAllBackedUp;
+        case Request::Version:
+            std::cout << versionText();
+            return kAllBackedUp;
+        case Request::Invalid:
+            break;
+    }
+    std::cerr << "drawing-backup: " << line.problem << "\nTry 'drawing-backup --help'.\n";
+    return kRunFailed;
+}
+
+}  // namespace unattended

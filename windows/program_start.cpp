@@ -1,0 +1,22 @@
+#include "windows/program_start.h"
+
+#include "engine/program_folder_lock.h"
+
+namespace windows {
+
+std::optional<platform::FileLock> claimProgramFolder(const std::string& programFolder, MessageBoxes& messages) {
+    try {
+        std::optional<platform::FileLock> lock = engine::lockProgramFolder(programFolder);
+        if (!lock) {
+            messages.show(std::string(kProgramTitle) + " is already running with the program folder " +
+                              programFolder + ".",
+                          MessageIcon::Critical, kProgramTitle);
+        }
+        return lock;
+    } catch (const platform::Failure& failure) {
+        showFailure(messages, failure);
+        return std::nullopt;
+    }
+}
+
+}  // namespace windows
