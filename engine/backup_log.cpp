@@ -1,6 +1,7 @@
 #include "engine/backup_log.h"
 
 #include "engine/selection.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 
 namespace engine {
@@ -40,7 +41,7 @@ std::string logLine(const std::string& stamp, const std::string& sourcePath, con
 
 }  // namespace
 
-std::string logPath(const std::string& programFolder) { return programFile(programFolder, kLogFile); }
+std::string logPath(const std::string& programFolder) { return platform::programFile(programFolder, kLogFile); }
 
 std::string successLine(const std::string& stamp, const std::string& sourcePath) {
     return logLine(stamp, sourcePath, "Backup Successfull");

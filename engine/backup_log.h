@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/host.h"
+#include "platform/program_starter.h"
 
 namespace engine {
 

@@ -8,7 +8,8 @@
 #include "engine/copy_workers.h"
 #include "engine/ordered_log.h"
 #include "platform/atomic_file.h"
-#include "platform/host.h"
+#include "platform/file_ops.h"
+#include "platform/time_stamp.h"
 #include "platform/listing.h"
 #include "platform/removable_media.h"
 

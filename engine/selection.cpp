@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 
 namespace engine {
@@ -25,28 +26,24 @@ std::string defaultTargetFolder(platform::PathStyle style) {
     return style == platform::PathStyle::Windows ? "C:\\temp" : "/tmp";
 }
 
-std::string programFile(const std::string& programFolder, const char* name) {
-    return programFolder + platform::separator(platform::hostStyle()) + name;
-}
-
 std::string loadTargetFolder(const std::string& programFolder) {
-    const std::vector<std::string> lines = readOrCreate(programFile(programFolder, kTargetFolderFile));
+    const std::vector<std::string> lines = readOrCreate(platform::programFile(programFolder, kTargetFolderFile));
     return lines.empty() ? defaultTargetFolder(platform::hostStyle()) : lines.back();
 }
 
 std::vector<std::string> loadSourceFolders(const std::string& programFolder) {
-    return readOrCreate(programFile(programFolder, kFolderListFile));
+    return readOrCreate(platform::programFile(programFolder, kFolderListFile));
 }
 
 void saveTargetFolder(const std::string& programFolder, const std::string& target) {
     if (holdsLineBreak(target)) {
         throw lineBreakFailure(target);
     }
-    platform::writeLinesAtomically(programFile(programFolder, kTargetFolderFile), {target});
+    platform::writeLinesAtomically(platform::programFile(programFolder, kTargetFolderFile), {target});
 }
 
 void saveSourceFolders(const std::string& programFolder, const std::vector<std::string>& folders) {
-    platform::writeLinesAtomically(programFile(programFolder, kFolderListFile), folders);
+    platform::writeLinesAtomically(platform::programFile(programFolder, kFolderListFile), folders);
 }
 
 bool holdsLineBreak(const std::string& entry) {

@@ -22,9 +22,6 @@ inline constexpr const char* kFolderListFile = "velmora.dat";
 // on POSIX.
 std::string defaultTargetFolder(platform::PathStyle style);
 
-// The path of a file named `name` in `programFolder`.
-std::string programFile(const std::string& programFolder, const char* name);
-
 // The target folder saved in the program folder: the last line of the
 // target-folder file, or the default when the file is empty. A missing file
 // is created empty and gives the default. Throws Failure when the file exists

@@ -3,7 +3,7 @@
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
 #include "platform/file_ops.h"
-#include "platform/host.h"
+#include "platform/program_folder.h"
 #include "platform/removable_media.h"
 
 namespace unattended {

@@ -2,15 +2,16 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "platform/url_opener.h"
 #include "windows/controls/click_label.h"
 #include "windows/controls/drive_list.h"
+#include "windows/controls/folder_field.h"
 #include "windows/controls/folder_list.h"
 #include "windows/controls/progress_field.h"
 #include "windows/controls/sorted_list_box.h"
@@ -55,8 +56,7 @@ Form1::Form1(const WindowServices& services)
     QPushButton* command3 = makeButton(this, "Command3", "<< C&lear &List", {6840, 3000, 1335, 375},
                                        "Click here to clear the whole list");
     QLabel* label3 = makeLabel(this, "Label3", "&Target :", {240, 3600, 735, 255});
-    text1_ = styledBox(new QLineEdit(this), "Text1", {1080, 3600, 5535, 285}, "Target Folder");
-    text1_->setEnabled(false);
+    text1_ = styledBox(new FolderField(this), "Text1", {1080, 3600, 5535, 285}, "Target Folder");
     // Shows the access key; the target field itself takes no input.
     label3->setBuddy(text1_);
     QPushButton* command4 = makeButton(this, "Command4", "&Browse", {6840, 3600, 1335, 375},
@@ -112,9 +112,9 @@ Form1::Form1(const WindowServices& services)
 Form1::~Form1() = default;
 
 void Form1::initialize() {
-    text1_->setText(QString::fromStdString(engine::defaultTargetFolder(services_.style)));
+    text1_->setFolder(engine::defaultTargetFolder(services_.style));
     try {
-        text1_->setText(QString::fromStdString(engine::loadTargetFolder(services_.programFolder)));
+        text1_->setFolder(engine::loadTargetFolder(services_.programFolder));
     } catch (const platform::Failure& failure) {
         showFailure(services_.messages, failure);
     }
@@ -126,13 +126,13 @@ void Form1::initialize() {
     }
 }
 
-void Form1::setTargetFolder(const std::string& folder) { text1_->setText(QString::fromStdString(folder)); }
+void Form1::setTargetFolder(const std::string& folder) { text1_->setFolder(folder); }
 
 void Form1::driveChanged() {
     // The window keeps the drive shown and the folder list as it was; the
     // failure is only reported.
     try {
-        dir1_->setPath(drive1_->chosenDriveFolder());
+        dir1_->setPath(drive1_->chosenDrive(), drive1_->chosenDriveFolder());
     } catch (const platform::Failure& failure) {
         showFailure(services_.messages, failure);
     }
@@ -164,7 +164,7 @@ void Form1::startBackup() {
     // The session of the previous run, if any, has finished: replacing it
     // waits for nothing.
     run_ = std::make_unique<RunSession>(
-        engine::Selection{text1_->text().toStdString(), list1_->entries(), check1_->isChecked()}, services_, *text2_,
+        engine::Selection{text1_->folder(), list1_->entries(), check1_->isChecked()}, services_, *text2_,
         [this](const engine::RunCounts& counts) {
             hide();
             summary().showCounts(counts);
@@ -180,7 +180,7 @@ void Form1::closedByFrame() { cancel(); }
 void Form1::viewLogFile() { openLogFile(services_); }
 
 void Form1::openWebAddress() {
-    const std::string shortcut = engine::programFile(services_.programFolder, kShortcutFile);
+    const std::string shortcut = platform::programFile(services_.programFolder, kShortcutFile);
     try {
         platform::writeLinesAtomically(shortcut, {"[InternetShortcut]", std::string("URL=") + kMakerAddress});
         try {

@@ -8,11 +8,11 @@
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 
 namespace windows {
 
 class DriveList;
+class FolderField;
 class FolderList;
 class SortedListBox;
 class ProgressField;
@@ -59,7 +59,7 @@ private:
     FolderList* dir1_;
     SortedListBox* list1_;
     QLabel* label6_;
-    QLineEdit* text1_;
+    FolderField* text1_;
     QCheckBox* check1_;
     ProgressField* text2_;
     std::unique_ptr<Form2> browser_;

@@ -1,5 +1,6 @@
 #include "windows/form2.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -31,6 +32,10 @@ Form2::Form2(Form1& main, const WindowServices& services)
     QPushButton* command1 = makeButton(this, "Command1", "&OK", {240, 3720, 1215, 375}, "Click her to Proceed");
     QPushButton* command2 =
         makeButton(this, "Command2", "&Cancel", {1680, 3720, 1095, 375}, "Click Here to Cancel");
+    // Neither is the default button: Qt would make the first one the default
+    // when the window is shown, and Enter in the lists would press it.
+    command1->setAutoDefault(false);
+    command2->setAutoDefault(false);
 
     setTabChain({drive1_, dir1_, command1, command2, label1});
     drive1_->setFocus();
@@ -44,6 +49,15 @@ Form2::Form2(Form1& main, const WindowServices& services)
     openStartFolder(*dir1_, services_);
 }
 
+void Form2::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget()); enter && button != nullptr) {
+        button->click();
+        return;
+    }
+    ProgramWindow::keyPressEvent(event);
+}
+
 void Form2::giveWayToMain() {
     hide();
     main_.show();
@@ -51,7 +65,7 @@ void Form2::giveWayToMain() {
 
 void Form2::driveChanged() {
     try {
-        dir1_->setPath(drive1_->chosenDriveFolder());
+        dir1_->setPath(drive1_->chosenDrive(), drive1_->chosenDriveFolder());
     } catch (const platform::Failure& failure) {
         // The drive list goes on showing the drive that failed.
         hide();

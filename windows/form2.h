@@ -21,6 +21,9 @@ protected:
     // The browser has no cancel button: Esc does nothing.
     void escapePressed() override {}
     void closedByFrame() override;
+    // There is no default button: Enter presses a button only while it has
+    // the focus, and does nothing elsewhere.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void giveWayToMain();

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "platform/file_ops.h"
-#include "platform/host.h"
+#include "platform/program_folder.h"
 #include "platform/process_setup.h"
 #include "unattended/command_line.h"
 #include "windows/desktop/desktop_services.h"

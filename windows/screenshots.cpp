@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine/selection.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "windows/controls/subfolders.h"
 #include "windows/form1.h"
@@ -61,8 +62,8 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir programFolder;
     const std::string program = programFolder.path().toStdString();
-    platform::writeLinesAtomically(engine::programFile(program, engine::kTargetFolderFile), {"/srv/backup"});
-    platform::writeLinesAtomically(engine::programFile(program, engine::kFolderListFile),
+    platform::writeLinesAtomically(platform::programFile(program, engine::kTargetFolderFile), {"/srv/backup"});
+    platform::writeLinesAtomically(platform::programFile(program, engine::kFolderListFile),
                                    {"/home/ann/jobs/2001", "/home/ann/jobs/2003 Harbour", "/home/ann/jobs/archive"});
     windows::DesktopMessageBoxes messages;
     windows::QuitApplication end;

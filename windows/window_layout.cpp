@@ -50,6 +50,8 @@ QLabel* makeLabel(QWidget* window, const char* name, const char* caption, Twips 
     auto* label = new QLabel(QString::fromUtf8(caption), window);
     place(label, name, where);
     label->setFont(arialBold());
+    // The text starts at the label's top edge, not centred in its height.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 

@@ -27,10 +27,11 @@ void place(QWidget* control, const char* name, Twips where);
 QFont arialBold(double points = 8.25);
 
 void setTextColour(QWidget* control, const QColor& colour);
+// The field of a list, a text box or a drive list is painted white.
 void setWhiteBackground(QWidget* control);
 
 // A button or label in the windows' font, placed and named; `caption` marks
-// its access key with "&".
+// its access key with "&". A label's text is drawn from its top left corner.
 QPushButton* makeButton(QWidget* window, const char* name, const char* caption, Twips where, const char* tip);
 QLabel* makeLabel(QWidget* window, const char* name, const char* caption, Twips where);
 

@@ -15,8 +15,18 @@ void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure) 
 }
 
 void openStartFolder(FolderList& folders, const WindowServices& services) {
+    const DriveCatalog& drives = services.drives;
+    const std::string& drive = drives.roots.at(drives.driveHolding(services.style, drives.startFolder));
     try {
-        folders.setPath(services.drives.startFolder);
+        folders.setPath(drive, drives.startFolder);
+        return;
+    } catch (const platform::Failure&) {
+        // The start folder is only where browsing begins. Gone since the
+        // start, or never listable, it gives way to its drive's root; the
+        // user has lost nothing and is told only if the root fails as well.
+    }
+    try {
+        folders.setPath(drive, drive);
     } catch (const platform::Failure& failure) {
         showFailure(services.messages, failure);
     }

@@ -4,7 +4,7 @@
 
 #include "engine/backup_run.h"
 #include "platform/failure.h"
-#include "platform/host.h"
+#include "platform/program_starter.h"
 #include "platform/path_rules.h"
 #include "windows/controls/drive_catalog.h"
 #include "windows/controls/subfolders.h"
@@ -56,8 +56,10 @@ void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure);
 
 class FolderList;
 
-// Opens the process's current folder in a folder list; a failure is shown and
-// leaves the list empty.
+// Opens the start folder of the drive catalog in a folder list, on the drive
+// that holds it. When that folder cannot be listed (deleted since the start)
+// the list opens at the root of that drive instead, with no message; only a
+// failure of the root is shown, and leaves the list empty.
 void openStartFolder(FolderList& folders, const WindowServices& services);
 
 // Opens the backup log in the text editor; a failure to start it is shown.

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/host.h"
+#include "platform/program_starter.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 

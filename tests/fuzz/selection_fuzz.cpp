@@ -17,6 +17,7 @@
 #include "platform/file_ops.h"
 #include "engine/selection.h"
 #include "platform/path_rules.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -119,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string targetText = rest.substr(0, data[0]);
     const std::string listText = rest.substr(targetText.size());
-    writeBytes(engine::programFile(box.program, engine::kTargetFolderFile), targetText);
-    writeBytes(engine::programFile(box.program, engine::kFolderListFile), listText);
+    writeBytes(platform::programFile(box.program, engine::kTargetFolderFile), targetText);
+    writeBytes(platform::programFile(box.program, engine::kFolderListFile), listText);
 
     const std::vector<std::string> targetLines = platform::splitLines(targetText);
     const std::string loadedTarget = engine::loadTargetFolder(box.program);

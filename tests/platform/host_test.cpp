@@ -1,4 +1,6 @@
-#include "platform/host.h"
+#include "platform/program_folder.h"
+#include "platform/program_starter.h"
+#include "platform/time_stamp.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

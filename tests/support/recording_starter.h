@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/host.h"
+#include "platform/program_starter.h"
 
 namespace test_support {
 

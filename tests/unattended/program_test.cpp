@@ -11,6 +11,7 @@
 
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
+#include "platform/program_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -72,7 +73,7 @@ TEST_P(Program, AReadOnlyEarlierCopyExitsOneWithItsFailureLine) {
 }
 
 TEST_P(Program, ASelectionFileThatCannotBeReadExitsTwoAndCopiesNothing) {
-    const std::string selectionFile = engine::programFile(folder.path(), engine::kTargetFolderFile);
+    const std::string selectionFile = platform::programFile(folder.path(), engine::kTargetFolderFile);
     fs::remove(selectionFile);
     fs::create_directory(selectionFile);
     const ProgramResult result = run({"--backup"});

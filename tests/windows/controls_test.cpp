@@ -19,19 +19,13 @@ namespace {
 using platform::PathStyle;
 using test_support::makeFolders;
 
-std::vector<std::string> shownPaths(const windows::FolderList& list) {
-    std::vector<std::string> paths;
-    for (int row = 0; row < list.count(); ++row) paths.push_back(list.item(row)->data(Qt::UserRole).toByteArray().toStdString());
-    return paths;
-}
-
 class FolderListTest : public ::testing::Test {
 protected:
     FolderListTest() : list(platform::subfoldersOf, PathStyle::Posix, nullptr) {
         for (const char* name : {"2001", "Beta", "alpha", ".hidden"}) makeFolders(jobs + "/" + name);
         test_support::writeFile(jobs + "/plan.dwg", "");
         list.resize(200, 600);
-        list.setPath(jobs);
+        list.setPath("/", jobs);
     }
     test_support::TempDir disk;
     std::string jobs = disk / "jobs";
@@ -39,7 +33,7 @@ protected:
 };
 
 TEST_F(FolderListTest, ShowsTheChainFromTheRootThenTheSubfoldersWithoutHiddenOnes) {
-    const std::vector<std::string> paths = shownPaths(list);
+    const std::vector<std::string> paths = windows_test::shownFolders(list);
     ASSERT_GE(paths.size(), 5u);
     EXPECT_EQ(paths.front(), "/");
     EXPECT_EQ(std::vector<std::string>(paths.end() - 4, paths.end()),
@@ -49,11 +43,11 @@ TEST_F(FolderListTest, ShowsTheChainFromTheRootThenTheSubfoldersWithoutHiddenOne
 
 TEST_F(FolderListTest, AFolderThatCannotBeListedKeepsThePreviousPath) {
     QSignalSpy changes(&list, &windows::FolderList::changed);
-    const std::vector<std::string> before = shownPaths(list);
+    const std::vector<std::string> before = windows_test::shownFolders(list);
     for (const std::string& bad : {disk / "missing", jobs + "/plan.dwg"}) {
-        EXPECT_THROW(list.setPath(bad), platform::Failure) << bad;
+        EXPECT_THROW(list.setPath("/", bad), platform::Failure) << bad;
         EXPECT_EQ(list.path(), jobs);
-        EXPECT_EQ(shownPaths(list), before);
+        EXPECT_EQ(windows_test::shownFolders(list), before);
     }
     EXPECT_EQ(changes.count(), 0);
 }
@@ -69,6 +63,17 @@ TEST_F(FolderListTest, AClickOnlyHighlightsADoubleClickOpens) {
     windows_test::openFolder(&list, jobs + "/alpha");
     EXPECT_EQ(list.path(), jobs + "/alpha");
     EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(FolderListTest, OnADriveThatIsAMountPointTheChainStartsThereAndGoesNoHigher) {
+    list.show();
+    list.setPath(jobs, jobs + "/alpha");
+    EXPECT_EQ(windows_test::shownFolders(list), (std::vector<std::string>{jobs, jobs + "/alpha"}));
+    EXPECT_EQ(list.item(0)->text().toStdString(), jobs) << "the drive is named as the drive list names it";
+
+    windows_test::openFolder(&list, jobs);
+    EXPECT_EQ(list.path(), jobs);
+    EXPECT_EQ(windows_test::shownFolders(list).front(), jobs) << "the drive's root has no parent in the list";
 }
 
 TEST_F(FolderListTest, AFolderThatVanishedBeforeItsDoubleClickIsReportedNotOpened) {

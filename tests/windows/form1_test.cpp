@@ -10,8 +10,10 @@
 #include "engine/backup_run.h"
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "tests/windows/window_fixture.h"
+#include "windows/controls/folder_field.h"
 #include "windows/controls/sorted_list_box.h"
 #include "windows/web_address.h"
 
@@ -214,9 +216,31 @@ TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
     EXPECT_EQ(messages.shown[1].title, "Brisquel Drawing Backup");
 }
 
+TEST_F(Form1Test, FolderNamesThatAreNotUtf8GoFromTheSelectionFilesThroughARunBackByteForByte) {
+    const std::string oddTarget = disk / "T\xffx";
+    const std::string oddSource = disk / "jobs/J\xfe\xc3(";
+    test_support::writeFile(oddSource + "/plan.dwg", "plan");
+    writeSelection(oddTarget, {oddSource});
+    const auto saved = [this] {
+        return std::pair{test_support::readFile(platform::programFile(programFolder.path(), engine::kTargetFolderFile)),
+                         test_support::readFile(platform::programFile(programFolder.path(), engine::kFolderListFile))};
+    };
+    const auto before = saved();
+    startProgram();
+    EXPECT_EQ(control<windows::FolderField>("Form1", "Text1")->folder(), oddTarget);
+    EXPECT_EQ(listed(), std::vector<std::string>{oddSource});
+
+    click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
+    EXPECT_EQ(control<QLabel>("Form3", "Label4")->text(), "1");
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(test_support::readFile(platform::destinationFolder(style, oddTarget, oddSource) + "plan.dwg"), "plan");
+    EXPECT_FALSE(platform::pathExists(disk / "T\xef\xbf\xbdx")) << "no folder under the name as drawn";
+}
+
 TEST_F(Form1Test, ASelectionFileThatCannotBeReadIsReportedAndTheDefaultKept) {
-    test_support::makeFolders(engine::programFile(programFolder.path(), engine::kTargetFolderFile));
-    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kFolderListFile), {job2001});
+    test_support::makeFolders(platform::programFile(programFolder.path(), engine::kTargetFolderFile));
+    platform::writeLinesAtomically(platform::programFile(programFolder.path(), engine::kFolderListFile), {job2001});
     startProgram();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
@@ -236,6 +260,7 @@ TEST_F(Form1Test, ChoosingADriveOpensItsCurrentFolderAndAFailingDriveIsReported)
 
     drive1->setCurrentIndex(1);
     EXPECT_EQ(dir1()->path(), card);
+    EXPECT_EQ(shownFolders(*dir1()).front(), card) << "a drive that is a mount point is the top of its folders";
     EXPECT_EQ(label6(), card);
     drive1->setCurrentIndex(0);
     EXPECT_EQ(dir1()->path(), jobs) << "the start folder is the current folder of its drive";
@@ -250,7 +275,7 @@ TEST_F(Form1Test, ChoosingADriveOpensItsCurrentFolderAndAFailingDriveIsReported)
 }
 
 TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresShown) {
-    const std::string shortcut = engine::programFile(programFolder.path(), windows::kShortcutFile);
+    const std::string shortcut = platform::programFile(programFolder.path(), windows::kShortcutFile);
     const std::string log = engine::logPath(programFolder.path());
     struct Case {
         const char* window;

@@ -1,8 +1,18 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <functional>
 
+#include "engine/selection.h"
 #include "platform/listing.h"
+#include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "tests/windows/window_fixture.h"
+#include "windows/controls/folder_field.h"
+#include "windows/desktop/drive_catalog.h"
 #include "windows/form2.h"
 
 namespace windows_test {
@@ -80,6 +90,94 @@ TEST_F(Form2Test, OkTakesTheOpenFolderAndTheBrowserRemembersWhereItWas) {
     EXPECT_EQ(target(), card + "/jobs");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(end.ends, 0);
+}
+
+TEST_F(Form2Test, EnterInTheListsDoesNothingForNeitherButtonIsTheDefault) {
+    startProgram();
+    const std::string before = target();
+    browse();
+    QWidget* browser = findWindow("Form2");
+    QApplication::setActiveWindow(browser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    for (const char* button : {"Command1", "Command2"}) {
+        EXPECT_FALSE(control<QPushButton>("Form2", button)->isDefault()) << button << " is drawn as a default";
+    }
+    for (QWidget* list : {static_cast<QWidget*>(drive1()), static_cast<QWidget*>(dir1())}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(list->objectName().toStdString() + (key == Qt::Key_Enter ? " Enter" : " Return"));
+            list->setFocus();
+            pressKey("Form2", key);
+            EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form2"});
+            EXPECT_EQ(target(), before);
+        }
+    }
+
+    // A button that has the focus is pressed by Enter, as by Space.
+    control<QPushButton>("Form2", "Command1")->setFocus();
+    pressKey("Form2", Qt::Key_Return);
+    EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form1"});
+    EXPECT_EQ(target(), disk.path());
+}
+
+TEST_F(Form2Test, AFolderWhoseNameIsNotUtf8BecomesTheTargetByteForByte) {
+    const std::string odd = disk / "B\xff\xfe";
+    test_support::makeFolders(odd);
+    startProgram();
+    browse();
+    openFolder(dir1(), odd);
+    click("Form2", "Command1");
+    EXPECT_EQ(control<windows::FolderField>("Form1", "Text1")->folder(), odd);
+
+    click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
+    EXPECT_EQ(platform::readLines(platform::programFile(programFolder.path(), engine::kTargetFolderFile)),
+              std::vector<std::string>{odd});
+}
+
+// Keeps the test's current folder and goes back to it.
+class CurrentFolderKept {
+public:
+    CurrentFolderKept() : kept_(std::filesystem::current_path()) {}
+    ~CurrentFolderKept() { std::filesystem::current_path(kept_); }
+
+private:
+    std::filesystem::path kept_;
+};
+
+TEST_F(Form2Test, AStartFolderThatIsGoneStartsBothWindowsListsAtTheRootOfItsDrive) {
+    const CurrentFolderKept kept;
+    const std::string card = disk / "card";
+    test_support::makeFolders(card);
+    struct Case {
+        const char* what;
+        std::function<windows::DriveCatalog()> drivesAtStart;
+        std::string root;
+    };
+    const Case cases[] = {
+        {"the process's folder was deleted before the start",
+         [] {
+             {
+                 const test_support::TempDir deleted;
+                 std::filesystem::current_path(deleted.path());
+             }
+             return windows::desktopDriveCatalog();
+         },
+         "/"},
+        {"no longer there when a list opens, on a drive that is a mount point",
+         [&] { return windows::DriveCatalog{{"/", card}, card + "/jobs"}; }, card},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drives = c.drivesAtStart();
+        startProgram();
+        browse();
+        for (const char* window : {"Form1", "Form2"}) {
+            SCOPED_TRACE(window);
+            EXPECT_EQ(control<FolderList>(window, "Dir1")->path(), c.root);
+            EXPECT_EQ(control<QComboBox>(window, "Drive1")->currentText().toStdString(), c.root);
+        }
+        EXPECT_TRUE(messages.shown.empty());
+    }
 }
 
 TEST_F(Form2Test, TheRootOfDriveAIsRefusedOnWindowsButAFolderBelowItIsTaken) {

@@ -2,6 +2,7 @@
 
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
+#include "platform/program_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/program_start.h"
@@ -37,7 +38,7 @@ TEST(ProgramStart, ASecondProgramOnAHeldProgramFolderIsToldSoAndEnds) {
 
 TEST(ProgramStart, ALockFileThatCannotBeOpenedIsShownAndTheProgramEnds) {
     test_support::TempDir folder;
-    test_support::makeFolders(engine::programFile(folder.path(), engine::kLockFile));
+    test_support::makeFolders(platform::programFile(folder.path(), engine::kLockFile));
     RecordedMessages messages;
     EXPECT_FALSE(claimProgramFolder(folder.path(), messages).has_value());
     ASSERT_EQ(messages.shown.size(), 1u);

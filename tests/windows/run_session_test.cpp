@@ -13,6 +13,7 @@
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
 #include "engine/selection.h"
+#include "platform/program_folder.h"
 #include "tests/support/log_entries.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/controls/progress_field.h"
@@ -72,7 +73,7 @@ protected:
 
     // Makes the folder-list file impossible to write, once it has been read.
     void blockFolderListFile() {
-        const std::string file = engine::programFile(programFolder.path(), engine::kFolderListFile);
+        const std::string file = platform::programFile(programFolder.path(), engine::kFolderListFile);
         std::filesystem::remove(file);
         test_support::makeFolders(file);
     }

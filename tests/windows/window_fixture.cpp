@@ -7,6 +7,7 @@
 
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 
 namespace windows_test {
@@ -59,6 +60,14 @@ void click(const char* window, const char* button) {
     QTest::mouseClick(control<QPushButton>(window, button), Qt::LeftButton);
 }
 
+std::vector<std::string> shownFolders(const windows::FolderList& list) {
+    std::vector<std::string> paths;
+    for (int row = 0; row < list.count(); ++row) {
+        paths.push_back(list.item(row)->data(Qt::UserRole).toByteArray().toStdString());
+    }
+    return paths;
+}
+
 namespace {
 
 QListWidgetItem* folderItem(windows::FolderList* list, const std::string& path) {
@@ -99,8 +108,8 @@ windows::Form1& WindowTest::startProgram() {
 }
 
 void WindowTest::writeSelection(const std::string& target, const std::vector<std::string>& sources) {
-    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kTargetFolderFile), {target});
-    platform::writeLinesAtomically(engine::programFile(programFolder.path(), engine::kFolderListFile), sources);
+    platform::writeLinesAtomically(platform::programFile(programFolder.path(), engine::kTargetFolderFile), {target});
+    platform::writeLinesAtomically(platform::programFile(programFolder.path(), engine::kFolderListFile), sources);
 }
 
 }  // namespace windows_test

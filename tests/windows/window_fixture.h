@@ -63,6 +63,9 @@ void pressKey(const char* window, Qt::Key key);
 
 void click(const char* window, const char* button);
 
+// The paths of the folders a folder list shows, from the top.
+std::vector<std::string> shownFolders(const windows::FolderList& list);
+
 // A single click or a double click on the folder with `path` in a folder list.
 void highlightFolder(windows::FolderList* list, const std::string& path);
 void openFolder(windows::FolderList* list, const std::string& path);

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <algorithm>
+#include <map>
 
 #include "tests/windows/window_fixture.h"
 #include "windows/web_address.h"
@@ -94,6 +95,36 @@ std::vector<std::string> tabVisits(QWidget* first, const std::vector<std::string
     return visits;
 }
 
+// The colour that fills most of a control's inside, as the control paints it.
+QColor fieldColour(QWidget* control) {
+    const QImage image = control->grab().toImage();
+    std::map<QRgb, int> pixels;
+    constexpr int kFrame = 3;
+    for (int y = kFrame; y < image.height() - kFrame; ++y) {
+        for (int x = kFrame; x < image.width() - kFrame; ++x) ++pixels[image.pixel(x, y)];
+    }
+    const auto most = std::max_element(pixels.begin(), pixels.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == pixels.end() ? QColor() : QColor(most->first);
+}
+
+// The top row of the pixels a label's text inks, as the label paints itself
+// over its window's background; -1 when it inks none.
+int topInkedRow(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    const QColor background = label->palette().color(QPalette::Window);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel(image.pixel(x, y));
+            const int difference = std::max({std::abs(pixel.red() - background.red()),
+                                             std::abs(pixel.green() - background.green()),
+                                             std::abs(pixel.blue() - background.blue())});
+            if (difference > 96) return y;
+        }
+    }
+    return -1;
+}
+
 class WindowTableTest : public WindowTest {
 protected:
     void createEveryWindow() {
@@ -144,6 +175,35 @@ TEST_F(WindowTableTest, EveryWindowAndControlHasItsNameCaptionTipPlaceFontAndTab
         ASSERT_FALSE(focusable.empty());
         EXPECT_EQ(tabVisits(control<QWidget>(w.name, focusable.front().c_str()), focusable), focusable);
     }
+}
+
+TEST_F(WindowTableTest, ListsTextBoxesAndDriveListsArePaintedWhite) {
+    createEveryWindow();
+    const std::pair<const char*, const char*> white[] = {
+        {"Form1", "Drive1"}, {"Form1", "Dir1"}, {"Form1", "List1"}, {"Form1", "Text1"},
+        {"Form1", "Text2"},  {"Form2", "Drive1"}, {"Form2", "Dir1"},
+    };
+    for (const auto& [window, name] : white) {
+        EXPECT_EQ(fieldColour(control<QWidget>(window, name)), QColor(Qt::white)) << window << "." << name;
+    }
+}
+
+TEST_F(WindowTableTest, EveryLabelDrawsItsTextFromItsTopEdge) {
+    createEveryWindow();
+    // Labels of one font ink their first row at one height: the cap height
+    // below the top edge, give or take a pixel for round letters.
+    std::map<std::string, int> tops;
+    for (const WindowRow& w : kWindows) {
+        for (QLabel* label : findWindow(w.name)->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || label->font().pointSizeF() != 8.25) continue;
+            tops[std::string(w.name) + "." + label->objectName().toStdString()] = topInkedRow(label);
+        }
+    }
+    ASSERT_GE(tops.size(), 10u);
+    const auto [lowest, highest] = std::minmax_element(
+        tops.begin(), tops.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_GE(lowest->second, 0);
+    EXPECT_LE(highest->second - lowest->second, 1) << lowest->first << " and " << highest->first;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "windows/controls/drive_list.h"
 
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
 namespace windows {
 
 DriveList::DriveList(DriveCatalog catalog, platform::PathStyle style, QWidget* parent)
@@ -9,8 +12,24 @@ DriveList::DriveList(DriveCatalog catalog, platform::PathStyle style, QWidget* p
     connect(this, &QComboBox::currentIndexChanged, this, &DriveList::changed);
 }
 
+const std::string& DriveList::chosenDrive() const {
+    return catalog_.roots.at(static_cast<std::size_t>(currentIndex()));
+}
+
 std::string DriveList::chosenDriveFolder() const {
     return catalog_.currentFolderOf(style_, static_cast<std::size_t>(currentIndex()));
+}
+
+void DriveList::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // Styles paint a combo box that takes no typing as a button; its frame
+    // and field are those of one that does, its text that of one that does not.
+    option.editable = true;
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.editable = false;
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 }  // namespace windows

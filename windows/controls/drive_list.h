@@ -8,17 +8,24 @@
 namespace windows {
 
 // The drive list: the catalog's drives, starting at the drive that holds the
-// start folder. changed() is raised when the user chooses another drive.
+// start folder. changed() is raised when the user chooses another drive. The
+// chosen drive is shown in a field in the palette's Base colour, as a list
+// box shows its entries, not on a button face.
 class DriveList : public QComboBox {
     Q_OBJECT
 public:
     DriveList(DriveCatalog catalog, platform::PathStyle style, QWidget* parent);
 
-    // The folder the chosen drive opens at (DriveCatalog::currentFolderOf).
+    // The root of the chosen drive, and the folder it opens at
+    // (DriveCatalog::currentFolderOf).
+    const std::string& chosenDrive() const;
     std::string chosenDriveFolder() const;
 
 signals:
     void changed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     DriveCatalog catalog_;

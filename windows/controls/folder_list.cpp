@@ -38,9 +38,10 @@ FolderList::FolderList(SubfolderLister lister, platform::PathStyle style, QWidge
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
-void FolderList::setPath(const std::string& folder) {
+void FolderList::setPath(const std::string& drive, const std::string& folder) {
     const std::vector<std::string> subfolders = lister_(folder);
     const bool changedPath = folder != path_;
+    drive_ = drive;
     path_ = folder;
     showFolders(subfolders);
     if (changedPath) emit changed();
@@ -48,15 +49,13 @@ void FolderList::setPath(const std::string& folder) {
 
 void FolderList::showFolders(const std::vector<std::string>& subfolders) {
     clear();
-    const std::string root = path_.substr(0, platform::rootLength(style_, path_));
-    std::vector<std::string> chain;
-    if (!root.empty()) chain.push_back(root);
+    std::vector<std::string> chain{drive_};
     for (const std::string& part : platform::folderChain(style_, path_)) {
-        if (part.size() > root.size()) chain.push_back(part);
+        if (part.size() > drive_.size()) chain.push_back(part);
     }
     int depth = 0;
     for (const std::string& folder : chain) {
-        addFolder(folder, folder == root ? root : lastPart(style_, folder), depth++, true);
+        addFolder(folder, folder == drive_ ? drive_ : lastPart(style_, folder), depth++, true);
     }
     setCurrentRow(depth - 1);
 
@@ -83,7 +82,7 @@ void FolderList::mouseDoubleClickEvent(QMouseEvent* event) {
     const QListWidgetItem* item = itemAt(event->position().toPoint());
     if (item == nullptr) return;
     try {
-        setPath(item->data(kPathRole).toByteArray().toStdString());
+        setPath(drive_, item->data(kPathRole).toByteArray().toStdString());
     } catch (const platform::Failure& failure) {
         emit openFailed(failure);
     }

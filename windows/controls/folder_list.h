@@ -9,9 +9,11 @@
 
 namespace windows {
 
-// The folder list: the folders from the root down to the open folder, then the
-// open folder's subfolders in alphabetical order. A click or the arrow keys only
-// highlight a folder; a double click opens it.
+// The folder list: the folders from its drive's root down to the open folder,
+// then the open folder's subfolders in alphabetical order. A click or the
+// arrow keys only highlight a folder; a double click opens it. The drive is
+// the one the list was opened on: for a drive that is a mount point the chain
+// starts there, so no folder above it can be opened through the list.
 class FolderList : public QListWidget {
     Q_OBJECT
 public:
@@ -20,10 +22,11 @@ public:
     // The open folder; empty until a folder has been opened.
     const std::string& path() const { return path_; }
 
-    // Opens `folder`, raising changed() when the path is another than before.
+    // Opens `folder` on the drive whose root is `drive` (`folder` lies under
+    // it, or is it), raising changed() when the path is another than before.
     // Throws platform::Failure when the folder cannot be listed (a missing
-    // folder included); the previous path and its listing are kept then.
-    void setPath(const std::string& folder);
+    // folder included); the previous drive, path and listing are kept then.
+    void setPath(const std::string& drive, const std::string& folder);
 
 signals:
     void changed();
@@ -39,6 +42,7 @@ private:
 
     SubfolderLister lister_;
     platform::PathStyle style_;
+    std::string drive_;
     std::string path_;
 };
 

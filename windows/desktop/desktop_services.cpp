@@ -1,6 +1,6 @@
 #include "windows/desktop/desktop_services.h"
 
-#include "platform/host.h"
+#include "platform/program_starter.h"
 #include "platform/listing.h"
 #include "windows/desktop/drive_catalog.h"
 

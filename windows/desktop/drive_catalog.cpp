@@ -4,7 +4,8 @@
 #include <QStorageInfo>
 #include <algorithm>
 
-#include "platform/host.h"
+#include "platform/failure.h"
+#include "platform/program_folder.h"
 
 namespace windows {
 
@@ -17,10 +18,22 @@ bool isStorageDrive(const QStorageInfo& volume) {
            QFileInfo(volume.rootPath()).isDir();
 }
 
+constexpr const char* kRoot = "/";
+
+// The process's current folder, or the root when the folder has been deleted
+// and so has no name: the lists start there, and nothing else depends on it.
+std::string startFolder() {
+    try {
+        return platform::currentFolder();
+    } catch (const platform::Failure&) {
+        return kRoot;
+    }
+}
+
 }  // namespace
 
 DriveCatalog desktopDriveCatalog() {
-    DriveCatalog catalog{{"/"}, platform::currentFolder()};
+    DriveCatalog catalog{{kRoot}, startFolder()};
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         const std::string root = volume.rootPath().toStdString();
         if (isStorageDrive(volume) &&

@@ -6,7 +6,7 @@ namespace windows {
 
 // The host's drives: "/" first, then the mount points of storage devices
 // (valid, ready, backed by a device node, and a folder), with the process's
-// current folder as the start folder.
+// current folder as the start folder, or "/" when that folder is gone.
 DriveCatalog desktopDriveCatalog();
 
 }  // namespace windows

@@ -1,44 +1,19 @@
-#include "platform/host.h"
+#include "platform/program_folder.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/failure.h"
 #include "platform/path_rules.h"
 
-extern char** environ;
-
 namespace platform {
 
 namespace {
-
-class PosixProgramStarter final : public ProgramStarter {
-public:
-    void start(const std::vector<std::string>& arguments) override {
-        if (arguments.empty()) throw Failure(EINVAL, "No program to start", "");
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int err = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-        if (err != 0) throw Failure::fromErrno(err, arguments[0]);
-        // Reaped on a thread of its own, so the caller returns at once and no
-        // finished child lingers as a zombie.
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    }
-};
 
 std::string executableFolder() {
     char buffer[PATH_MAX];
@@ -83,28 +58,14 @@ std::string programFolderFor(const std::string& executableFolder) {
     return folder;
 }
 
+std::string programFile(const std::string& programFolder, const char* name) {
+    return programFolder + separator(PathStyle::Posix) + name;
+}
+
 std::string currentFolder() {
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer) == nullptr) throw Failure::fromErrno(errno, ".");
     return buffer;
-}
-
-std::string formatTimeStamp(const std::tm& local) {
-    char text[32];
-    const std::size_t n = std::strftime(text, sizeof text, "%m-%d-%Y %H.%M", &local);
-    return std::string(text, n);
-}
-
-std::string timeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return formatTimeStamp(local);
-}
-
-ProgramStarter& hostProgramStarter() {
-    static PosixProgramStarter starter;
-    return starter;
 }
 
 }  // namespace platform

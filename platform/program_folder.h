@@ -1,8 +1,6 @@
 #pragma once
 
-#include <ctime>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -22,25 +20,11 @@ std::string programFolder();
 // or a folder cannot be created.
 std::string programFolderFor(const std::string& executableFolder);
 
-// The folder current for the process.
+// The path of a file named `name` in `programFolder`, in the host's form.
+std::string programFile(const std::string& programFolder, const char* name);
+
+// The folder current for the process. Throws Failure when the host cannot
+// tell it (it was deleted, or its path is too long).
 std::string currentFolder();
-
-// "mm-dd-yyyy hh.mm" for a broken-down local time.
-std::string formatTimeStamp(const std::tm& local);
-
-// The time stamp for now, in local time.
-std::string timeStamp();
-
-// Starts a program with `arguments` (the first is the program, searched on
-// PATH), never through a shell, and returns at once without waiting for it.
-// Throws Failure when it cannot be started.
-class ProgramStarter {
-public:
-    virtual ~ProgramStarter() = default;
-    virtual void start(const std::vector<std::string>& arguments) = 0;
-};
-
-// The host's starter; the started program is reaped when it ends.
-ProgramStarter& hostProgramStarter();
 
 }  // namespace platform
