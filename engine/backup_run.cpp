@@ -22,6 +22,12 @@ namespace {
 // in most trees while the folder in front of them is being done.
 constexpr std::size_t kLogWindowBytes = std::size_t{8} << 20;
 
+// Starting each copy's write back as it is done lets the device write
+// while the other workers copy, so the closing flush has little left to do.
+// A lone worker would wait for its own requests between copies and lose
+// the batching of the flush: slower, most of all on small files.
+bool earlyWriteBackPays(unsigned workers, std::size_t folders) { return workerThreads(workers, folders) > 1; }
+
 // One backup run: the counts, the log in order, and whether a failure of the
 // run itself has already been shown, live as long as the run. The folders
 // are backed up on the workers, the log is written on the calling thread.
@@ -33,7 +39,10 @@ public:
           programFolder_(programFolder),
           observer_(observer),
           settings_(settings),
-          log_(selection.sourceFolders.size(), kLogWindowBytes) {}
+          log_(selection.sourceFolders.size(), kLogWindowBytes),
+          writeBack_(earlyWriteBackPays(settings.workers, selection.sourceFolders.size())
+                         ? platform::WriteBack::Early
+                         : platform::WriteBack::WithFlush) {}
 
     RunCounts execute(const FlushTarget& flush) {
         saveSelection();
@@ -165,7 +174,7 @@ private:
         }
         ++counts.processed;
         try {
-            settings_.copy(sourcePath, targetPath, folder);
+            settings_.copy(sourcePath, targetPath, folder, writeBack_);
         } catch (const platform::Failure& failure) {
             ++counts.notBackedUp;
             return log_.append(lane, failureLine(platform::timeStamp(), sourcePath, failure.description()),
@@ -198,6 +207,7 @@ private:
     const RunSettings& settings_;
     const platform::PathStyle style_ = platform::hostStyle();
     OrderedLog log_;
+    const platform::WriteBack writeBack_;
     std::mutex progressCall_;
     std::mutex countsMutex_;
     RunCounts counts_;

@@ -57,9 +57,10 @@ using FlushTarget = std::function<void(const std::string& targetRoot)>;
 
 // Copies one file as platform::copyFile does, which is what the program
 // passes; a test may pass one that slows a copy down. Called on the run's
-// worker threads, several at once. Throws Failure.
-using CopyFile =
-    std::function<void(const std::string& source, const std::string& target, platform::TargetFolder folder)>;
+// worker threads, several at once; the run asks for an early write back
+// when more than one worker runs. Throws Failure.
+using CopyFile = std::function<void(const std::string& source, const std::string& target,
+                                    platform::TargetFolder folder, platform::WriteBack writeBack)>;
 
 struct RunSettings {
     // How many files are copied at once, each on a worker thread of its own

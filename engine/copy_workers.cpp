@@ -130,13 +130,16 @@ unsigned defaultWorkerCount() noexcept {
     return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkersByDefault);
 }
 
+std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept {
+    // More workers than folders would only wait.
+    return std::min<std::size_t>(std::max(workers, 1u), folders);
+}
+
 void runCopyWorkers(unsigned workers, const FolderWork& work, const std::function<void()>& alongside,
                     const std::function<void()>& stop) {
     FolderClaims claims(work);
     FirstException failure(claims, stop);
-    // A worker only ever holds one folder, so more workers than folders
-    // would only wait.
-    const std::size_t count = std::min<std::size_t>(std::max(workers, 1u), work.folders);
+    const std::size_t count = workerThreads(workers, work.folders);
     std::vector<std::thread> threads;
     threads.reserve(count);
     try {

@@ -11,6 +11,11 @@ namespace engine {
 // and on fewer cores the extra threads only wait.
 unsigned defaultWorkerCount() noexcept;
 
+// How many threads runCopyWorkers starts for `folders` folders when asked
+// for `workers`: at least one, and no more than there are folders, since a
+// worker only ever holds one folder.
+std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept;
+
 // The folders of one run, for the workers to back up.
 struct FolderWork {
     std::size_t folders = 0;

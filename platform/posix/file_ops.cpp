@@ -35,11 +35,22 @@ bool checkTarget(const struct stat& source, const std::string& target) {
 }
 
 // Copies in the kernel where it can; falls back to plain reads and writes
-// across file systems that cannot share data.
-void copyContent(int from, AtomicFile& to, const std::string& source) {
+// across file systems that cannot share data. Copies up to the end of the
+// source as the last call finds it, so a source that grows meanwhile is
+// copied with what it has grown by, as far as the copy got.
+void copyContent(int from, off_t sizeAtOpen, AtomicFile& to, const std::string& source) {
+    constexpr std::size_t kAsked = std::size_t{1} << 30;
+    off_t copied = 0;
     for (;;) {
-        const ssize_t n = ::copy_file_range(from, nullptr, to.handle().file.get(), nullptr, 1 << 30, 0);
-        if (n > 0) continue;
+        const ssize_t n = ::copy_file_range(from, nullptr, to.handle().file.get(), nullptr, kAsked, 0);
+        if (n > 0) {
+            copied += n;
+            // Less than asked for, with all the source had at the open: the
+            // call stopped at the end, so the one that would find it again
+            // is spared.
+            if (static_cast<std::size_t>(n) < kAsked && copied >= sizeAtOpen) return;
+            continue;
+        }
         if (n == 0) return;
         if (errno == EINTR) continue;
         if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) break;
@@ -49,18 +60,28 @@ void copyContent(int from, AtomicFile& to, const std::string& source) {
     while (const std::size_t got = readSome(from, buffer.data(), buffer.size(), source)) to.write(buffer.data(), got);
 }
 
+// Asks the host to start writing the copy to its device now.
+void startWriteBack(int fd, const std::string& target) {
+    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0) return;
+    // A file system that cannot start a write back on request still writes
+    // everything at the flush; nothing is lost by going on without.
+    if (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == ESPIPE) return;
+    throw Failure::fromErrno(errno, target);
+}
+
 }  // namespace
 
-void copyFile(const std::string& source, const std::string& target, TargetFolder folder) {
+void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack writeBack) {
     Descriptor from(openOrFail(source, O_RDONLY));
     struct stat st {};
     if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(errno, source);
     if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
     const bool newName = folder == TargetFolder::JustCreated || !checkTarget(st, target);
     AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing);
-    copyContent(from.get(), copy, source);
+    copyContent(from.get(), st.st_size, copy, source);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(errno, target);
+    if (writeBack == WriteBack::Early) startWriteBack(copy.handle().file.get(), target);
     if (newName) {
         if (copy.commitAsNewName()) return;
         // A name turned up meanwhile, or was there after all in a folder the

@@ -111,9 +111,10 @@ TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
         writeFile(vanishing, "drawing that vanishes before its copy");
     };
     engine::RunSettings settings;
-    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder) {
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
         if (source == vanishing) fs::remove(source);
-        platform::copyFile(source, copy, folder);
+        platform::copyFile(source, copy, folder, writeBack);
     };
 
     arrange();
@@ -169,9 +170,10 @@ TEST_F(ParallelRun, LinesOfLaterFoldersWaitForAnEarlierFolderThatIsSlow) {
     std::size_t linesWhileHeld = 0;
     engine::RunSettings settings;
     settings.workers = 4;
-    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder) {
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
         if (source.rfind(folders[0] + "/", 0) != 0) {
-            platform::copyFile(source, copy, folder);
+            platform::copyFile(source, copy, folder, writeBack);
             const std::lock_guard lock(mutex);
             ++laterCopies;
             return;
@@ -188,7 +190,7 @@ TEST_F(ParallelRun, LinesOfLaterFoldersWaitForAnEarlierFolderThatIsSlow) {
             std::this_thread::sleep_for(20ms);  // time enough to write their lines, were they written
             linesWhileHeld = linesInLog();
         }
-        platform::copyFile(source, copy, folder);
+        platform::copyFile(source, copy, folder, writeBack);
     };
 
     EXPECT_EQ(countsOf(run(folders, settings)), Counts(20, 20, 0));
@@ -203,13 +205,14 @@ TEST_F(ParallelRun, EachLineIsWrittenOnceItAndEveryLineBeforeItAreKnown) {
     const std::vector<std::string> firstFiles = listedDrawings(first);
     engine::RunSettings settings;
     settings.workers = 2;
-    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder) {
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
         // The last copy of the first folder waits until the lines of the
         // files before it are in the log.
         if (source == firstFiles.back()) {
             waitUntil([&] { return linesInLog() == firstFiles.size() - 1; }, "the lines of the earlier files");
         }
-        platform::copyFile(source, copy, folder);
+        platform::copyFile(source, copy, folder, writeBack);
     };
 
     EXPECT_EQ(countsOf(run({first, second}, settings)), Counts(6, 6, 0));
@@ -240,6 +243,37 @@ TEST_F(ParallelRun, FlushComesOnceAfterEveryCopyAndEveryLine) {
     EXPECT_EQ(flushes, 1);
     EXPECT_EQ(copiesAtFlush, 60u);
     EXPECT_EQ(linesAtFlush, 60u);
+}
+
+// Early write back overlaps the flush with the copying of other workers;
+// a lone worker is slower with it.
+TEST_F(ParallelRun, CopiesAskForEarlyWriteBackWhenMoreThanOneWorkerRuns) {
+    const std::vector<std::string> three = {folderWith("src/a", 2), folderWith("src/b", 2), folderWith("src/c", 2)};
+    struct Case {
+        unsigned workers;
+        std::size_t folders;
+        platform::WriteBack expected;
+    };
+    for (const Case& c : {Case{1, 3, platform::WriteBack::WithFlush}, Case{4, 1, platform::WriteBack::WithFlush},
+                          Case{2, 3, platform::WriteBack::Early}, Case{8, 3, platform::WriteBack::Early}}) {
+        SCOPED_TRACE(std::to_string(c.workers) + " workers, " + std::to_string(c.folders) + " folders");
+        fs::remove_all(target);
+        std::mutex mutex;
+        std::vector<platform::WriteBack> asked;
+        engine::RunSettings settings;
+        settings.workers = c.workers;
+        settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                            platform::WriteBack writeBack) {
+            platform::copyFile(source, copy, folder, writeBack);
+            const std::lock_guard lock(mutex);
+            asked.push_back(writeBack);
+        };
+        const std::vector<std::string> folders(three.begin(), three.begin() + static_cast<long>(c.folders));
+
+        EXPECT_EQ(countsOf(run(folders, settings)), Counts(2 * c.folders, 2 * c.folders, 0));
+
+        EXPECT_EQ(asked, std::vector<platform::WriteBack>(2 * c.folders, c.expected));
+    }
 }
 
 TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {

@@ -27,7 +27,7 @@ struct ArmedFault {
 
 // Armed per thread, so that a thread of the test framework or of the code
 // under test never meets a fault meant for another call.
-thread_local ArmedFault armed[3];
+thread_local ArmedFault armed[4];
 std::atomic<bool> unnamedFilesRefused{false};
 
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
@@ -89,6 +89,7 @@ int __real_open(const char* path, int flags, ...);
 int __real_close(int fd);
 int __real_fsync(int fd);
 int __real_mkdir(const char* path, mode_t mode);
+int __real_sync_file_range(int fd, off_t offset, off_t count, unsigned flags);
 
 int __wrap_open(const char* path, int flags, ...) {
     int mode = 0;
@@ -124,6 +125,11 @@ int __wrap_mkdir(const char* path, mode_t mode) {
         __real_mkdir(path, mode);
     }
     return test_support::failsNow(test_support::HostCall::Mkdir) ? -1 : __real_mkdir(path, mode);
+}
+
+int __wrap_sync_file_range(int fd, off_t offset, off_t count, unsigned flags) {
+    return test_support::failsNow(test_support::HostCall::SyncFileRange) ? -1
+                                                                          : __real_sync_file_range(fd, offset, count, flags);
 }
 
 }  // extern "C"

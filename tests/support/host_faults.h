@@ -11,7 +11,7 @@
 
 namespace test_support {
 
-enum class HostCall { Fsync, Close, Mkdir };
+enum class HostCall { Fsync, Close, Mkdir, SyncFileRange };
 
 // The next call of `call` that this thread makes fails with `err`. A close
 // still releases its descriptor, as the host's own does when it fails.
