@@ -28,8 +28,13 @@ bool parseRequest(int argc, char** argv, RunRequest& request) {
             request.settings.copy = copyWithLateWriteBack;
         } else if (std::strcmp(argv[first], "--late-write-back") == 0) {
             request.settings.copy = copyWithLateWriteBack;
-        } else if (std::strcmp(argv[first], "--workers") == 0 && argc > first + 1 && std::atoi(argv[first + 1]) >= 1) {
-            request.settings.workers = static_cast<unsigned>(std::atoi(argv[++first]));
+        } else if (std::strcmp(argv[first], "--workers") == 0) {
+            const int workers = argc > first + 1 ? std::atoi(argv[++first]) : 0;
+            if (workers < 1) {
+                std::fprintf(stderr, "--workers takes a number of at least 1\n");
+                return false;
+            }
+            request.settings.workers = static_cast<unsigned>(workers);
         } else {
             break;
         }

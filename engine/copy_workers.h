@@ -12,8 +12,8 @@ namespace engine {
 unsigned defaultWorkerCount() noexcept;
 
 // How many threads runCopyWorkers starts for `folders` folders when asked
-// for `workers`: at least one, and no more than there are folders, since a
-// worker only ever holds one folder.
+// for `workers`: at least one where there is a folder, and no more than
+// there are folders, since a worker only ever holds one folder.
 std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept;
 
 // The folders of one run, for the workers to back up.
