@@ -127,8 +127,11 @@ protected:
     }
 
     // How long one run takes, fork to reaping, the longest of a few.
+    // The median of three runs: one slowed by the rest of the machine (a
+    // flush behind someone else's writes) would spread the kills far past
+    // the end of a usual run.
     std::chrono::microseconds uninterruptedRunTime() const {
-        std::chrono::microseconds longest{0};
+        std::vector<std::chrono::microseconds> times;
         for (int i = 0; i < 3; ++i) {
             restoreEarlierState();
             const auto start = std::chrono::steady_clock::now();
@@ -137,9 +140,10 @@ protected:
             waitpid(pid, &status, 0);
             const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            longest = std::max(longest, took);
+            times.push_back(took);
         }
-        return longest;
+        std::sort(times.begin(), times.end());
+        return times[1];
     }
 
     AfterKill inspectAfterKill(int kill) const {
@@ -219,7 +223,13 @@ TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
     AfterKill total;
     int killedBeforeAnyCopy = 0, killedMidway = 0, finishedFirst = 0;
     const int drawings = static_cast<int>(copies_.size());
-    for (int kill = 0; kill < plan.kills; ++kill) {
+    // Kills that all miss the copies prove nothing about a half-made copy.
+    // Where the copies are a small part of the run (a slow flush, a busy
+    // machine), more kills are made, up to four times the plan, until
+    // enough have landed among them.
+    const int enoughMidway = plan.kills / 20;
+    int kill = 0;
+    for (; kill < plan.kills || (killedMidway < enoughMidway && kill < 4 * plan.kills); ++kill) {
         const long delay = kill % 4 == 0 ? early(random) : anywhere(random);
         restoreEarlierState();
         const pid_t pid = startRunInChild();
@@ -254,16 +264,13 @@ TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
 
     reliability::printFigure(std::string("interruption ") + plan.name + ", " + std::to_string(plan.workers) +
                              " workers: run " + std::to_string(runTime.count()) +
-                             " us, kills " + std::to_string(plan.kills) + " (before any copy " +
+                             " us, kills " + std::to_string(kill) + " (before any copy " +
                              std::to_string(killedBeforeAnyCopy) + ", midway " + std::to_string(killedMidway) +
                              ", run had finished " + std::to_string(finishedFirst) + "), earlier copies damaged " +
                              std::to_string(total.damaged) + ", selections lost " + std::to_string(total.selectionLost));
     EXPECT_EQ(total.damaged, 0);
     EXPECT_EQ(total.selectionLost, 0);
-    // Kills that all miss the copies prove nothing about a half-made copy. On
-    // a disk the closing flush fills most of the run and one kill in twelve
-    // landed midway at worst; in memory over half do.
-    EXPECT_GE(killedMidway, plan.kills / 20) << "too few kills landed among the copies";
+    EXPECT_GE(killedMidway, enoughMidway) << "too few kills landed among the copies";
 }
 
 const std::vector<SourceFolder> kLargeAndSmallDrawings = {
