@@ -17,6 +17,8 @@ namespace engine {
 
 namespace {
 
+constexpr platform::Operation kBackingUpTo{"back up to", "backing up to"};
+
 // Lines that wait behind an earlier folder are held in memory up to this
 // much: some 80,000 lines of a usual length, more than the workers copy
 // in most trees while the folder in front of them is being done.
@@ -49,7 +51,7 @@ public:
         if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders)) {
             // Its folder would be made on the system's own disk and filled
             // there, while the drive the user meant sits in a drawer.
-            reportRunFailure(platform::Failure(platform::kDeviceUnavailable, "Device Unavailable",
+            reportRunFailure(platform::Failure(kBackingUpTo, platform::kDeviceUnavailable, "Device Unavailable",
                                                selection_.targetFolder));
             return counts_;
         }
@@ -135,7 +137,7 @@ private:
                 throw lineBreakFailure(entry);
             }
             const std::string destination = platform::destinationFolder(style_, selection_.targetFolder, entry);
-            const platform::TargetFolder folder = CreateFolderChain(style_, destination)
+            const platform::TargetFolder folder = CreateFolderChain(style_, destination, entry)
                                                       ? platform::TargetFolder::JustCreated
                                                       : platform::TargetFolder::MayHoldTarget;
             // Only a folder that was there before can hold what a killed copy left.
@@ -155,10 +157,15 @@ private:
         } catch (const platform::Failure& failure) {
             // The folder cannot be gone through (or no further): one line for
             // it, counted as a file not backed up so the summary never shows
-            // a clean run.
+            // a clean run. An entry without a root would read as the root
+            // folder itself; it is shown as it was given.
             ++counts.processed;
             ++counts.notBackedUp;
-            log_.append(lane, failureLine(platform::timeStamp(), sourcePrefix, failure.description()),
+            const bool ofEntry = failure.path() == entry || failure.path() == sourcePrefix;
+            log_.append(lane,
+                        failureLine(platform::timeStamp(),
+                                    platform::rootLength(style_, entry) == 0 ? '"' + entry + '"' : sourcePrefix,
+                                    logDescription(failure, ofEntry)),
                         OrderedLog::LineKind::Failure);
         }
         log_.endLane(lane);
@@ -177,8 +184,10 @@ private:
             settings_.copy(sourcePath, targetPath, folder, writeBack_);
         } catch (const platform::Failure& failure) {
             ++counts.notBackedUp;
-            return log_.append(lane, failureLine(platform::timeStamp(), sourcePath, failure.description()),
-                               OrderedLog::LineKind::Failure);
+            return log_.append(
+                lane,
+                failureLine(platform::timeStamp(), sourcePath, logDescription(failure, failure.path() == sourcePath)),
+                OrderedLog::LineKind::Failure);
         }
         ++counts.backedUp;
         return log_.append(lane, successLine(platform::timeStamp(), sourcePath), OrderedLog::LineKind::BackedUp);
@@ -226,12 +235,12 @@ std::string progressText(const std::string& sourcePath, const std::string& desti
     return text;
 }
 
-bool CreateFolderChain(platform::PathStyle style, const std::string& path) {
+bool CreateFolderChain(platform::PathStyle style, const std::string& path, const std::string& sourceFolder) {
     bool created = false;
     for (const std::string& folder : platform::folderChain(style, path)) {
         if (platform::pathExists(folder)) continue;
         try {
-            platform::createFolder(folder);
+            platform::createFolder(folder, platform::mirroredFolder(style, path, sourceFolder, folder));
             created = true;
         } catch (const platform::Failure& failure) {
             // Something else made it between the test and the creation; it

@@ -46,9 +46,13 @@ std::string progressText(const std::string& sourcePath, const std::string& desti
 
 // Creates every missing folder along `path`. A path that exists in any form
 // (hidden, a drive root, even a plain file) is left as it is. Returns whether
-// it created any, and so the folder at the end of the path.
+// it created any, and so the folder at the end of the path. When `path` is
+// the destination folder of the list entry `sourceFolder`, each folder it
+// creates below the target root takes the permission bits of the source
+// folder it mirrors (platform::createFolder); the target root and the
+// folders above it take the host's default, as they do without an entry.
 // Throws Failure when a folder cannot be created.
-bool CreateFolderChain(platform::PathStyle style, const std::string& path);
+bool CreateFolderChain(platform::PathStyle style, const std::string& path, const std::string& sourceFolder = {});
 
 // Makes every file written under the target root durable on its device.
 // The program passes platform::flushFileSystem; a benchmark may pass one

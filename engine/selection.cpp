@@ -10,6 +10,23 @@ namespace engine {
 
 namespace {
 
+constexpr platform::Operation kLoadingTarget{"load the target folder from", "loading the target folder from"};
+constexpr platform::Operation kLoadingFolderList{"load the folder list from", "loading the folder list from"};
+constexpr platform::Operation kSavingTarget{"save the target folder to", "saving the target folder to"};
+constexpr platform::Operation kSavingFolderList{"save the folder list to", "saving the folder list to"};
+constexpr platform::Operation kBackingUpFolder{"back up the folder", "backing up"};
+
+// Runs `step`, telling a failure in it as one of `operation`: the user reads
+// what the program was doing, not which call of the host failed.
+template <class Step>
+auto as(platform::Operation operation, Step step) {
+    try {
+        return step();
+    } catch (const platform::Failure& failure) {
+        throw failure.withOperation(operation);
+    }
+}
+
 // The lines of a selection file; a missing file is created empty so that the
 // next start finds it, and gives no lines.
 std::vector<std::string> readOrCreate(const std::string& path) {
@@ -27,23 +44,26 @@ std::string defaultTargetFolder(platform::PathStyle style) {
 }
 
 std::string loadTargetFolder(const std::string& programFolder) {
-    const std::vector<std::string> lines = readOrCreate(platform::programFile(programFolder, kTargetFolderFile));
+    const std::vector<std::string> lines =
+        as(kLoadingTarget, [&] { return readOrCreate(platform::programFile(programFolder, kTargetFolderFile)); });
     return lines.empty() ? defaultTargetFolder(platform::hostStyle()) : lines.back();
 }
 
 std::vector<std::string> loadSourceFolders(const std::string& programFolder) {
-    return readOrCreate(platform::programFile(programFolder, kFolderListFile));
+    return as(kLoadingFolderList, [&] { return readOrCreate(platform::programFile(programFolder, kFolderListFile)); });
 }
 
 void saveTargetFolder(const std::string& programFolder, const std::string& target) {
+    const std::string file = platform::programFile(programFolder, kTargetFolderFile);
     if (holdsLineBreak(target)) {
-        throw lineBreakFailure(target);
+        throw platform::Failure(kSavingTarget, EINVAL, "The folder's name holds a line break", file);
     }
-    platform::writeLinesAtomically(platform::programFile(programFolder, kTargetFolderFile), {target});
+    as(kSavingTarget, [&] { platform::writeLinesAtomically(file, {target}); });
 }
 
 void saveSourceFolders(const std::string& programFolder, const std::vector<std::string>& folders) {
-    platform::writeLinesAtomically(platform::programFile(programFolder, kFolderListFile), folders);
+    const std::string file = platform::programFile(programFolder, kFolderListFile);
+    as(kSavingFolderList, [&] { platform::writeLinesAtomically(file, folders); });
 }
 
 bool holdsLineBreak(const std::string& entry) {
@@ -51,7 +71,7 @@ bool holdsLineBreak(const std::string& entry) {
 }
 
 platform::Failure lineBreakFailure(const std::string& entry) {
-    return platform::Failure(EINVAL, "Folder name holds a line break and cannot be saved", entry);
+    return platform::Failure(kBackingUpFolder, EINVAL, "Folder name holds a line break and cannot be saved", entry);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,9 +29,13 @@ public:
     // named one, removeStaleTemporaries removes.)
     enum class Expected { NewName, Replacing };
 
-    // Opens the temporary in the folder of `target`. Throws Failure when the
-    // folder is missing or the file cannot be created there.
-    AtomicFile(std::string target, Expected expected);
+    // Opens the temporary in the folder of `target`. With `permissions`
+    // (the bits rwx for owner, group and others, and no more) the temporary
+    // is readable by its writer alone and takes exactly those bits with the
+    // target's name, whatever the umask; without, it has the host's default
+    // for a new file from the start. Throws Failure when the folder is
+    // missing or the file cannot be created there.
+    AtomicFile(std::string target, Expected expected, std::optional<unsigned> permissions = std::nullopt);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -44,16 +49,23 @@ public:
     // Makes the content written so far durable on the device. Throws Failure.
     void sync();
 
+    // The bits the file takes with its name, in place of those given at the
+    // start or the host's default. (Only bits given at the start keep the
+    // temporary private until then.)
+    void setPermissions(unsigned permissions);
+
     // Gives the file the target's name where nothing bears it: returns false
     // when the name is taken, leaving it as it was and the file uncommitted,
     // so the caller may look at what is there and commit again with
-    // commitReplacing. Throws Failure when the close fails (the first report
+    // commitReplacing. Throws Failure when the permissions cannot be set
+    // (other than on a file system that keeps none), the close fails (the first report
     // of a lost write: the file is then discarded) or the name cannot be set.
     bool commitAsNewName();
 
     // Gives the file the target's name, replacing whatever file bears it in
-    // one step. Throws Failure when the close or the rename fails; the file
-    // is then discarded and the target left as it was.
+    // one step. Throws Failure when the permissions cannot be set, or the
+    // close or the rename fails; the file is then discarded and the target
+    // left as it was.
     void commitReplacing();
 
     // The host's view of the open temporary, for the host services that

@@ -5,13 +5,30 @@
 
 namespace platform {
 
-Failure::Failure(int number, std::string description, std::string path)
-    : std::runtime_error(description + ": " + path),
+namespace {
+
+std::string messageOf(const Operation& operation, const std::string& description, const std::string& path) {
+    std::string text = "Cannot ";
+    text += operation.action;
+    if (!path.empty()) {
+        text += ' ';
+        text += path;
+    }
+    text += ": ";
+    text += description;
+    return text;
+}
+
+}  // namespace
+
+Failure::Failure(Operation operation, int number, std::string description, std::string path)
+    : std::runtime_error(messageOf(operation, description, path)),
+      operation_(operation),
       number_(number),
       description_(std::move(description)),
       path_(std::move(path)) {}
 
-Failure Failure::fromErrno(int err, std::string path) {
+Failure Failure::fromErrno(Operation operation, int err, std::string path) {
     int number = err;
     switch (err) {
         // The ways a drive whose medium or device went away answers.
@@ -26,7 +43,9 @@ Failure Failure::fromErrno(int err, std::string path) {
         default:
             break;
     }
-    return Failure(number, std::strerror(err), std::move(path));
+    return Failure(operation, number, std::strerror(err), std::move(path));
 }
+
+Failure Failure::withOperation(Operation operation) const { return Failure(operation, number_, description_, path_); }
 
 }  // namespace platform

@@ -5,18 +5,23 @@
 namespace platform {
 
 // Copies the plain file `source` to `target`, creating or replacing it.
-// The copy gets the source's modification time and is written as an
-// AtomicFile: it takes the target's name only when complete, as a new name
-// where there is none (never replacing one that turns up meanwhile before it
-// is checked) or by a rename over an earlier target. So a failed or
-// interrupted copy never leaves a partial file under the name, an earlier
-// target stays as it was, and copies by other programs into the same folder
-// never mix with it.
+// The copy gets the source's modification time, its holes (a sparse source
+// stays sparse where the file systems can tell data from hole; the bytes are
+// equal either way) and its read, write and run bits with owner read and
+// write added, less any that an earlier target it replaces lacked: a backup
+// the user made private stays private. Its owner is the caller. The copy
+// ends at the size the source had when it was opened, or sooner where the
+// source has shrunk meanwhile. It is written as an AtomicFile: it takes the
+// target's name only when complete, as a new name where there is none (never
+// replacing one that turns up meanwhile before it is checked) or by a rename
+// over an earlier target. So a failed or interrupted copy never leaves a
+// partial file under the name, an earlier target stays as it was, and copies
+// by other programs into the same folder never mix with it.
 // Throws Failure when the source is missing or unreadable, the target is a
 // folder, the target is read-only (no owner write bit; refused even for
-// root), the target is the source itself, or any write, close or rename
-// fails (a full disk, a file size limit). No temporary file is left behind
-// on failure.
+// root), the target is the source itself, or any write, setting of its bits
+// (where the file system keeps bits), close or rename fails (a full disk, a
+// file size limit). No temporary file is left behind on failure.
 //
 // `folder` says what the caller knows of the target's folder: in one it has
 // just created, there is no earlier target to check, so the copy goes
@@ -39,8 +44,14 @@ void copyFile(const std::string& source, const std::string& target,
 // Whether anything (file, folder, device) exists at `path`, hidden or not.
 bool pathExists(const std::string& path);
 
-// Creates one folder; its parent must exist. Throws Failure.
-void createFolder(const std::string& path);
+// Creates one folder; its parent must exist. When `model` names a folder,
+// the new one takes its read, write and search bits (and the bit that keeps
+// others from deleting what is not theirs, but no bit that acts as its
+// owner) with owner read, write and search added, and is open to no one
+// else until it has them; otherwise (none is given, or it is gone) the
+// host's default for a new folder. Throws Failure when the folder cannot be
+// created or given its bits.
+void createFolder(const std::string& path, const std::string& model = {});
 
 // Deletes a file. Throws Failure.
 void deleteFile(const std::string& path);

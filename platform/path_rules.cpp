@@ -8,6 +8,8 @@ namespace platform {
 
 namespace {
 
+constexpr Operation kMirroring{"mirror the folder", "mirroring"};
+
 char upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool isLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -61,12 +63,12 @@ std::string withTrailingSeparator(PathStyle style, std::string_view path) {
 std::string destinationFolder(PathStyle style, std::string_view targetFolder, std::string_view sourceFolder) {
     std::string source(sourceFolder);
     const std::size_t root = rootLength(style, sourceFolder);
-    if (root == 0) throw Failure(EINVAL, "Folder has no root and cannot be mirrored", source);
+    if (root == 0) throw Failure(kMirroring, EINVAL, "Folder has no root and cannot be mirrored", source);
     if (sourceFolder.find('\0') != std::string_view::npos || targetFolder.find('\0') != std::string_view::npos) {
-        throw Failure(EINVAL, "Folder name holds a NUL byte", source);
+        throw Failure(kMirroring, EINVAL, "Folder name holds a NUL byte", source);
     }
     if (hasDotPart(style, sourceFolder)) {
-        throw Failure(EINVAL, "Folder name holds a . or .. part and cannot be mirrored", source);
+        throw Failure(kMirroring, EINVAL, "Folder name holds a . or .. part and cannot be mirrored", source);
     }
     return withTrailingSeparator(style, targetFolder) + withTrailingSeparator(style, sourceFolder).substr(root);
 }
@@ -81,6 +83,19 @@ std::vector<std::string> folderChain(PathStyle style, std::string_view path) {
         end = nextSep;
     }
     return tests;
+}
+
+std::string mirroredFolder(PathStyle style, std::string_view destination, std::string_view sourceFolder,
+                           std::string_view folder) {
+    const std::string prefix = withTrailingSeparator(style, sourceFolder);
+    const std::size_t root = rootLength(style, prefix);
+    // The destination ends in the source prefix without its root; what
+    // comes before that is the target root.
+    const std::size_t mirrored = prefix.size() - root;
+    if (root == 0 || destination.size() < mirrored) return {};
+    const std::size_t targetRoot = destination.size() - mirrored;
+    if (folder.size() <= targetRoot || !destination.starts_with(folder)) return {};
+    return prefix.substr(0, root + folder.size() - targetRoot);
 }
 
 std::string listedForm(PathStyle style, std::string_view path) {

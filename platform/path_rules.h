@@ -38,6 +38,16 @@ std::string destinationFolder(PathStyle style, std::string_view targetFolder,
 // on Windows, the empty part before "/" on POSIX) is never among them.
 std::vector<std::string> folderChain(PathStyle style, std::string_view path);
 
+// The source folder that `folder` mirrors, where `folder` is one of
+// folderChain(style, destination) and `destination` the destination folder
+// of `sourceFolder`: the source folder at the same depth below the source's
+// root: on the way to D:\BACKUP\JOBS\2001\, the destination of C:\JOBS\2001,
+// D:\BACKUP\JOBS mirrors C:\JOBS.
+// Empty for the target root and the folders above it, which mirror nothing,
+// and for an entry without a root.
+std::string mirroredFolder(PathStyle style, std::string_view destination, std::string_view sourceFolder,
+                           std::string_view folder);
+
 // How an added folder is listed: upper case on Windows, where case does not
 // name another folder; unchanged on POSIX, where it would.
 std::string listedForm(PathStyle style, std::string_view path);

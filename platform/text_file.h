@@ -5,6 +5,10 @@
 
 namespace platform {
 
+// Each function here works on plain files alone: a folder, FIFO, device or
+// socket under the name is a Failure ("Is a FIFO, not a plain file"), and
+// none of them waits on one.
+
 // Reads every line of a text file. CR LF, LF and a lone CR each end a line;
 // a final line without an end counts; the line ends are not kept.
 // Throws Failure when the file cannot be opened or read.
@@ -17,7 +21,8 @@ std::vector<std::string> splitLines(const std::string& text);
 // written as an AtomicFile, flushed to the device, then renamed over it, so
 // that a reader sees the old lines or the new ones and two writers at once
 // leave the lines of one of them. Throws Failure on any failed write, flush,
-// close or rename; the old file then stands.
+// close or rename, or when something other than a plain file bears the
+// name; the old file then stands.
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
 // Creates the file empty when it is missing. Throws Failure.

@@ -12,12 +12,9 @@ namespace {
 
 constexpr const char* kProgramName = "drawing-backup: ";
 
-// "drawing-backup: <description>: <path>", the path left out when the
-// failure has none.
+// "drawing-backup: " and what the window's message box would say.
 void printFailure(const platform::Failure& failure, std::ostream& err) {
-    err << kProgramName << failure.description();
-    if (!failure.path().empty()) err << ": " << failure.path();
-    err << std::endl;
+    err << kProgramName << failure.message() << std::endl;
 }
 
 // Nobody watches the progress text; failures go to the error stream as they

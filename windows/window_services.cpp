@@ -6,7 +6,7 @@
 namespace windows {
 
 void showFailure(MessageBoxes& messages, const platform::Failure& failure) {
-    messages.show(failure.description(), MessageIcon::Critical, kProgramTitle);
+    messages.show(failure.message(), MessageIcon::Critical, kProgramTitle);
 }
 
 void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure) {

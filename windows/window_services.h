@@ -46,7 +46,8 @@ struct WindowServices {
 // The title of the main window, also used for the program's own failure messages.
 inline constexpr const char* kProgramTitle = "Brisquel Drawing Backup";
 
-// A failure no handler can mend: its description in a critical message box.
+// A failure no handler can mend, in a critical message box: what could not be
+// done, to which path, and the host's description (Failure::message).
 void showFailure(MessageBoxes& messages, const platform::Failure& failure);
 
 // A drive that failed: "Device Unavailable" when its device or medium is

@@ -63,11 +63,11 @@ std::string uniqueTemporaryName() {
 
 // Takes the exclusive lock on `fd`, waiting for it when `wait` is set.
 // Returns false when another holder has it and `wait` is not set.
-bool lockFile(int fd, bool wait, const std::string& path) {
+bool lockFile(int fd, bool wait, Operation operation, const std::string& path) {
     while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
         if (errno == EINTR) continue;
         if (!wait && errno == EWOULDBLOCK) return false;
-        throw Failure::fromErrno(errno, path);
+        throw Failure::fromErrno(operation, errno, path);
     }
     return true;
 }
@@ -77,12 +77,16 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // The path through which linkat gives an open file a name.
 std::string selfLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// The mode a temporary is created with: its writer's alone while its bits
+// are still to be set, else the host's default for a new file.
+mode_t creationMode(const AtomicFile::Handle& handle) { return handle.permissions ? 0600 : 0666; }
+
 // A file with no name in `folder`, or -1 where the file system cannot make one.
-int openUnnamed(const std::string& folder, const std::string& target) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+int openUnnamed(const std::string& folder, const std::string& target, mode_t mode) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return -1;
-    throw Failure::fromErrno(errno, target);
+    throw Failure::fromErrno(kWriting, errno, target);
 }
 
 // Locks the file just created under `path` and tells whether it still has
@@ -91,9 +95,9 @@ int openUnnamed(const std::string& folder, const std::string& target) {
 // renames a temporary, so a file with a link left still bears its name.
 bool lockedUnderItsName(int fd, const std::string& path, const std::string& target) {
     try {
-        lockFile(fd, true, target);
+        lockFile(fd, true, kWriting, target);
         struct stat locked {};
-        if (::fstat(fd, &locked) != 0) throw Failure::fromErrno(errno, target);
+        if (::fstat(fd, &locked) != 0) throw Failure::fromErrno(kWriting, errno, target);
         return locked.st_nlink > 0;
     } catch (const Failure&) {
         ::unlink(path.c_str());  // made here a moment ago and written by no one
@@ -105,10 +109,10 @@ bool lockedUnderItsName(int fd, const std::string& path, const std::string& targ
 void openNamed(AtomicFile::Handle& handle, const std::string& folder, const std::string& target) {
     for (;;) {
         std::string path = folder + uniqueTemporaryName();
-        Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creationMode(handle)));
         if (file.get() < 0) {
             if (errno == EEXIST) continue;
-            throw Failure::fromErrno(errno, target);
+            throw Failure::fromErrno(kWriting, errno, target);
         }
         if (lockedUnderItsName(file.get(), path, target)) {
             handle.file = std::move(file);
@@ -121,7 +125,7 @@ void openNamed(AtomicFile::Handle& handle, const std::string& folder, const std:
 // An unnamed file takes a name of its own before a rename can move it over
 // the target. It is locked first, so no run ever finds it unlocked there.
 void nameTemporary(AtomicFile::Handle& handle, const std::string& target) {
-    lockFile(handle.file.get(), true, target);
+    lockFile(handle.file.get(), true, kWriting, target);
     const std::string self = selfLink(handle.file.get());
     const std::string folder = folderOf(target);
     for (;;) {
@@ -130,31 +134,42 @@ void nameTemporary(AtomicFile::Handle& handle, const std::string& target) {
             handle.name = std::move(path);
             return;
         }
-        if (errno != EEXIST) throw Failure::fromErrno(errno, target);
+        if (errno != EEXIST) throw Failure::fromErrno(kWriting, errno, target);
     }
 }
 
-// Readies the temporary for a rename: named, and closed with its lock still
-// held. The close can be the first report of a lost write, so it comes
-// before the name moves.
+// Gives the temporary its bits before it takes the target's name, through
+// whichever of its descriptors is still open.
+void setFinalPermissions(const AtomicFile::Handle& handle, const std::string& target) {
+    if (!handle.permissions) return;
+    const int fd = handle.file.get() >= 0 ? handle.file.get() : handle.lockHolder.get();
+    if (::fchmod(fd, *handle.permissions) != 0 && !noPermissionBits(errno)) {
+        throw Failure::fromErrno(kWriting, errno, target);
+    }
+}
+
+// Readies the temporary for a rename: named, with its bits, and closed with
+// its lock still held. The close can be the first report of a lost write, so
+// it comes before the name moves.
 void readyForRename(AtomicFile::Handle& handle, const std::string& target) {
     if (handle.name.empty()) nameTemporary(handle, target);
+    setFinalPermissions(handle, target);
     if (handle.file.get() < 0) return;  // closed by a commit that found the target's name taken
     handle.lockHolder = Descriptor(::dup(handle.file.get()));
-    if (handle.lockHolder.get() < 0) throw Failure::fromErrno(errno, target);
-    handle.file.close(target);
+    if (handle.lockHolder.get() < 0) throw Failure::fromErrno(kWriting, errno, target);
+    handle.file.close(kWriting, target);
 }
 
 // Renames `from` to `to` unless `to` exists; returns false when it does.
 bool renameWithoutReplacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) throw Failure::fromErrno(errno, to);
+    if (errno != EINVAL && errno != ENOSYS) throw Failure::fromErrno(kWriting, errno, to);
     // The file system cannot refuse to replace in a rename; a link never
     // replaces, and the temporary name then goes.
     if (::link(from.c_str(), to.c_str()) != 0) {
         if (errno == EEXIST) return false;
-        throw Failure::fromErrno(errno, to);
+        throw Failure::fromErrno(kWriting, errno, to);
     }
     // The file is under its name now. A temporary name that stays behind is
     // unlocked once the file is closed, and the next run in the folder
@@ -169,21 +184,21 @@ void removeIfStale(int folderFd, const char* name, const std::string& path) {
     struct stat found {};
     if (::fstatat(folderFd, name, &found, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return;  // committed or discarded meanwhile
-        throw Failure::fromErrno(errno, path);
+        throw Failure::fromErrno(kDeleting, errno, path);
     }
     if (!S_ISREG(found.st_mode)) return;  // not a file a writer made
     Descriptor file(::openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) return;
-        throw Failure::fromErrno(errno, path);
+        throw Failure::fromErrno(kDeleting, errno, path);
     }
-    if (!lockFile(file.get(), false, path)) return;  // a live writer's
+    if (!lockFile(file.get(), false, kDeleting, path)) return;  // a live writer's
     // Its writer may have renamed it over its target before the lock was
     // taken; only the file that still bears the name goes.
     struct stat locked {}, named {};
-    if (::fstat(file.get(), &locked) != 0) throw Failure::fromErrno(errno, path);
+    if (::fstat(file.get(), &locked) != 0) throw Failure::fromErrno(kDeleting, errno, path);
     if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(locked, named)) return;
-    if (::unlinkat(folderFd, name, 0) != 0 && errno != ENOENT) throw Failure::fromErrno(errno, path);
+    if (::unlinkat(folderFd, name, 0) != 0 && errno != ENOENT) throw Failure::fromErrno(kDeleting, errno, path);
 }
 
 struct FolderCloser {
@@ -196,13 +211,14 @@ AtomicFile::Handle::~Handle() {
     if (!name.empty()) ::unlink(name.c_str());
 }
 
-AtomicFile::AtomicFile(std::string target, Expected expected)
+AtomicFile::AtomicFile(std::string target, Expected expected, std::optional<unsigned> permissions)
     : target_(std::move(target)), handle_(std::make_unique<Handle>()) {
+    if (permissions) handle_->permissions = static_cast<mode_t>(*permissions & 0777);
     const std::string folder = folderOf(target_);
     // A replacement needs a name to rename in any case; giving one to an
     // unnamed file afterwards would add a link through /proc and, on a
     // journalled file system, a stay on its list of orphans.
-    if (expected == Expected::NewName) handle_->file = Descriptor(openUnnamed(folder, target_));
+    if (expected == Expected::NewName) handle_->file = Descriptor(openUnnamed(folder, target_, creationMode(*handle_)));
     if (handle_->file.get() < 0) openNamed(*handle_, folder, target_);
 }
 
@@ -211,20 +227,25 @@ AtomicFile::~AtomicFile() = default;
 void AtomicFile::write(const char* data, std::size_t size) { writeAll(handle_->file.get(), data, size, target_); }
 
 void AtomicFile::sync() {
-    if (::fsync(handle_->file.get()) != 0) throw Failure::fromErrno(errno, target_);
+    if (::fsync(handle_->file.get()) != 0) throw Failure::fromErrno(kWriting, errno, target_);
+}
+
+void AtomicFile::setPermissions(unsigned permissions) {
+    handle_->permissions = static_cast<mode_t>(permissions & 0777);
 }
 
 bool AtomicFile::commitAsNewName() {
     Handle& handle = *handle_;
     if (handle.name.empty()) {
+        setFinalPermissions(handle, target_);
         // The unnamed file takes the target's name itself, which saves a
         // temporary name and a rename.
         if (::linkat(AT_FDCWD, selfLink(handle.file.get()).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) return false;
-            throw Failure::fromErrno(errno, target_);
+            throw Failure::fromErrno(kWriting, errno, target_);
         }
         try {
-            handle.file.close(target_);
+            handle.file.close(kWriting, target_);
         } catch (const Failure&) {
             ::unlink(target_.c_str());  // a new name, so no earlier file is lost; the content may be short
             throw;
@@ -240,7 +261,7 @@ bool AtomicFile::commitAsNewName() {
 void AtomicFile::commitReplacing() {
     Handle& handle = *handle_;
     readyForRename(handle, target_);
-    if (::rename(handle.name.c_str(), target_.c_str()) != 0) throw Failure::fromErrno(errno, target_);
+    if (::rename(handle.name.c_str(), target_.c_str()) != 0) throw Failure::fromErrno(kWriting, errno, target_);
     handle.name.clear();
 }
 
@@ -256,14 +277,14 @@ void removeStaleTemporaries(const std::string& folder) {
     std::unique_ptr<DIR, FolderCloser> dir(::opendir(folder.c_str()));
     if (!dir) {
         if (errno == ENOENT) return;
-        throw Failure::fromErrno(errno, folder);
+        throw Failure::fromErrno(kListingFolder, errno, folder);
     }
     const std::string prefix = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) {
-            if (errno != 0) throw Failure::fromErrno(errno, folder);
+            if (errno != 0) throw Failure::fromErrno(kListingFolder, errno, folder);
             return;
         }
         if (isTemporaryName(entry->d_name)) removeIfStale(::dirfd(dir.get()), entry->d_name, prefix + entry->d_name);

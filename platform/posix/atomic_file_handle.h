@@ -2,6 +2,9 @@
 
 // Internal to the host services: what an AtomicFile holds on POSIX.
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -21,6 +24,8 @@ public:
     // A second descriptor of a named temporary that keeps its lock from the
     // close until the rename; its own close reports nothing new.
     Descriptor lockHolder{-1};
+    // The bits the file takes with its name; none for the host's default.
+    std::optional<mode_t> permissions;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/posix/descriptor.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,23 +23,55 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
     return *this;
 }
 
-void Descriptor::close(const std::string& path) {
+void Descriptor::close(Operation operation, const std::string& path) {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw Failure::fromErrno(errno, path);
+    if (::close(fd) != 0) throw Failure::fromErrno(operation, errno, path);
 }
 
-int openOrFail(const std::string& path, int flags, unsigned mode) {
+int openOrFail(Operation operation, const std::string& path, int flags, unsigned mode) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) throw Failure::fromErrno(errno, path);
+    if (fd < 0) throw Failure::fromErrno(operation, errno, path);
     return fd;
 }
+
+Descriptor openPlainFile(Operation operation, const std::string& path, int flags, unsigned mode) {
+    // Opening a FIFO waits for its other end, and a device may wait for its
+    // medium, unless O_NONBLOCK is given; a plain file ignores the flag, so
+    // it can stay on the descriptor.
+    Descriptor file(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (file.get() < 0) {
+        const int err = errno;
+        // How a FIFO with no reader, or a device with nothing behind it,
+        // refuses a writer that will not wait.
+        struct stat st {};
+        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            throw notPlainFile(operation, st.st_mode, path);
+        }
+        throw Failure::fromErrno(operation, err, path);
+    }
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) throw Failure::fromErrno(operation, errno, path);
+    if (!S_ISREG(st.st_mode)) throw notPlainFile(operation, st.st_mode, path);
+    return file;
+}
+
+Failure notPlainFile(Operation operation, unsigned mode, const std::string& path) {
+    if (S_ISDIR(mode)) return Failure::fromErrno(operation, EISDIR, path);
+    const char* kind = S_ISFIFO(mode)                   ? "FIFO"
+                       : S_ISSOCK(mode)                 ? "socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "device"
+                                                        : "special file";
+    return Failure(operation, EINVAL, std::string("Is a ") + kind + ", not a plain file", path);
+}
+
+bool noPermissionBits(int err) noexcept { return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP; }
 
 std::size_t readSome(int fd, char* buffer, std::size_t size, const std::string& path) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, size);
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) throw Failure::fromErrno(errno, path);
+        if (errno != EINTR) throw Failure::fromErrno(kReading, errno, path);
     }
 }
 
@@ -48,9 +81,9 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw Failure::fromErrno(errno, path);
+            throw Failure::fromErrno(kWriting, errno, path);
         }
-        if (n == 0) throw Failure::fromErrno(EIO, path);
+        if (n == 0) throw Failure::fromErrno(kWriting, EIO, path);
         done += static_cast<std::size_t>(n);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/failure.h"
+
 namespace platform {
 
 // Owns a descriptor. close() reports a failed close, which can be the first
@@ -21,15 +23,29 @@ public:
     Descriptor& operator=(Descriptor&& other) noexcept;
 
     int get() const noexcept { return fd_; }
-    // Throws Failure naming `path` when the close fails.
-    void close(const std::string& path);
+    // Throws Failure of `operation` naming `path` when the close fails.
+    void close(Operation operation, const std::string& path);
 
 private:
     int fd_;
 };
 
-// Opens `path`; throws Failure naming it when that fails.
-int openOrFail(const std::string& path, int flags, unsigned mode = 0666);
+// Opens `path` for `operation`; throws Failure naming it when that fails.
+int openOrFail(Operation operation, const std::string& path, int flags, unsigned mode = 0666);
+
+// Opens `path` for `operation` when a plain file bears the name (or, with
+// O_CREAT, nothing does yet), never waiting on a FIFO or a device: anything
+// else there is a Failure naming it, "Is a FIFO, not a plain file".
+Descriptor openPlainFile(Operation operation, const std::string& path, int flags, unsigned mode = 0666);
+
+// The Failure that refuses what is at `path` of type `mode` (from stat) where
+// a plain file must be.
+Failure notPlainFile(Operation operation, unsigned mode, const std::string& path);
+
+// Whether a failed chmod with `err` means the file system keeps no such
+// bits (FAT, for one): its files have the bits the drive was mounted with,
+// which is the user's choice for that drive, so there is nothing to mend.
+bool noPermissionBits(int err) noexcept;
 
 // Reads up to `size` bytes into `buffer`, retrying an interrupted read;
 // returns how many it read, 0 at the end of the file. Throws Failure naming

@@ -11,6 +11,12 @@
 
 namespace platform {
 
+namespace {
+
+constexpr Operation kLocking{"lock", "locking"};
+
+}  // namespace
+
 // flock, not fcntl locks: those belong to the process, so a second holder in
 // this process would be granted the lock and closing any descriptor of the
 // file would drop it.
@@ -26,11 +32,11 @@ FileLock& FileLock::operator=(FileLock&&) noexcept = default;
 FileLock::~FileLock() = default;
 
 std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
-    auto held = std::make_unique<Held>(openOrFail(path, O_RDWR | O_CREAT));
+    auto held = std::make_unique<Held>(openOrFail(kLocking, path, O_RDWR | O_CREAT));
     while (::flock(held->file.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return std::nullopt;
-        throw Failure::fromErrno(errno, path);
+        throw Failure::fromErrno(kLocking, errno, path);
     }
     return FileLock(std::move(held));
 }

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -17,47 +20,139 @@ namespace platform {
 
 namespace {
 
+constexpr Operation kCopyingTo{"copy to", "copying to"};
+constexpr Operation kFlushing{"flush the file system of", "flushing"};
+
 // Refuses, before any data moves, every target that must not be replaced.
-// Returns whether there is a target to replace.
-bool checkTarget(const struct stat& source, const std::string& target) {
+// Returns the permission bits of the target there is to replace, if any.
+std::optional<mode_t> checkTarget(const struct stat& source, const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
-        if (errno == ENOENT) return false;
-        throw Failure::fromErrno(errno, target);
+        if (errno == ENOENT) return std::nullopt;
+        throw Failure::fromErrno(kCopyingTo, errno, target);
     }
     if (st.st_dev == source.st_dev && st.st_ino == source.st_ino) {
-        throw Failure(EINVAL, "Source and target are the same file", target);
+        throw Failure(kCopyingTo, EINVAL, "Source and target are the same file", target);
     }
-    if (S_ISDIR(st.st_mode)) throw Failure::fromErrno(EISDIR, target);
+    if (S_ISDIR(st.st_mode)) throw Failure::fromErrno(kCopyingTo, EISDIR, target);
     // Root may write anyway; a read-only backup is the user's wish to keep it.
-    if ((st.st_mode & S_IWUSR) == 0) throw Failure::fromErrno(EACCES, target);
-    return true;
+    if ((st.st_mode & S_IWUSR) == 0) throw Failure::fromErrno(kCopyingTo, EACCES, target);
+    return st.st_mode & 0777;
 }
 
-// Copies in the kernel where it can; falls back to plain reads and writes
-// across file systems that cannot share data. Copies up to the end of the
-// source as the last call finds it, so a source that grows meanwhile is
-// copied with what it has grown by, as far as the copy got.
-void copyContent(int from, off_t sizeAtOpen, AtomicFile& to, const std::string& source) {
-    constexpr std::size_t kAsked = std::size_t{1} << 30;
-    off_t copied = 0;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(from, nullptr, to.handle().file.get(), nullptr, kAsked, 0);
-        if (n > 0) {
-            copied += n;
-            // Less than asked for, with all the source had at the open: the
-            // call stopped at the end, so the one that would find it again
-            // is spared.
-            if (static_cast<std::size_t>(n) < kAsked && copied >= sizeAtOpen) return;
-            continue;
-        }
-        if (n == 0) return;
-        if (errno == EINTR) continue;
-        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) break;
-        throw Failure::fromErrno(errno, source);
+// A copy is open to no one its source is closed to, and stays closed to
+// whom the user closed an earlier copy; its owner can always replace it.
+mode_t copyPermissions(mode_t source, std::optional<mode_t> earlierCopy) {
+    const mode_t bits = (source & 0777) | S_IRUSR | S_IWUSR;
+    return earlierCopy ? bits & (*earlierCopy | S_IRUSR | S_IWUSR) : bits;
+}
+
+// Copies runs of a source's bytes to the same places in its copy: in the
+// kernel while it can, else through a buffer, for good, across file systems
+// that cannot share data.
+class RangeCopier {
+public:
+    RangeCopier(int from, AtomicFile& to, const std::string& source) : from_(from), to_(to), source_(source) {}
+
+    // Copies the bytes [offset, end). Returns where the copied bytes end:
+    // `end`, or sooner where the source ends sooner, for it has shrunk.
+    off_t copy(off_t offset, off_t end) {
+        if (inKernel_) offset = copyInKernel(offset, end);
+        return inKernel_ ? offset : copyThroughBuffer(offset, end);
     }
-    std::vector<char> buffer(1 << 17);
-    while (const std::size_t got = readSome(from, buffer.data(), buffer.size(), source)) to.write(buffer.data(), got);
+
+private:
+    off_t copyInKernel(off_t offset, off_t end) {
+        while (offset < end) {
+            off_t in = offset;
+            off_t out = offset;
+            const std::size_t size = static_cast<std::size_t>(std::min<off_t>(end - offset, 1 << 30));
+            const ssize_t n = ::copy_file_range(from_, &in, to_.handle().file.get(), &out, size, 0);
+            if (n > 0) {
+                offset += n;
+                continue;
+            }
+            if (n == 0) return offset;
+            if (errno == EINTR) continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+                inKernel_ = false;
+                return offset;
+            }
+            // A full target, or one over its limits, is the target's failure.
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+                throw Failure::fromErrno(kWriting, errno, to_.target());
+            }
+            throw Failure::fromErrno(kReading, errno, source_);
+        }
+        return offset;
+    }
+
+    off_t copyThroughBuffer(off_t offset, off_t end) {
+        if (::lseek(from_, offset, SEEK_SET) < 0) throw Failure::fromErrno(kReading, errno, source_);
+        if (::lseek(to_.handle().file.get(), offset, SEEK_SET) < 0) {
+            throw Failure::fromErrno(kWriting, errno, to_.target());
+        }
+        buffer_.resize(1 << 17);
+        while (offset < end) {
+            const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - offset, buffer_.size()));
+            const std::size_t got = readSome(from_, buffer_.data(), wanted, source_);
+            if (got == 0) return offset;
+            to_.write(buffer_.data(), got);
+            offset += static_cast<off_t>(got);
+        }
+        return offset;
+    }
+
+    const int from_;
+    AtomicFile& to_;
+    const std::string& source_;
+    bool inKernel_ = true;
+    std::vector<char> buffer_;
+};
+
+// The next run of data in `from` that starts at or after `offset` and before
+// `size`, cut at `size`; none where only hole is left. Where the file
+// system cannot tell data from hole, all of the rest is data.
+std::optional<std::pair<off_t, off_t>> nextData(int from, off_t offset, off_t size, const std::string& source) {
+    const off_t data = ::lseek(from, offset, SEEK_DATA);
+    if (data < 0) {
+        if (errno == ENXIO) return std::nullopt;  // hole up to the end, or the file has shrunk below `offset`
+        if (errno == EINVAL) return std::pair{offset, size};
+        throw Failure::fromErrno(kReading, errno, source);
+    }
+    if (data >= size) return std::nullopt;
+    const off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0) throw Failure::fromErrno(kReading, errno, source);
+    return std::pair{data, std::min(hole, size)};
+}
+
+// Copies the data of the source, as `opened` describes it, and leaves its
+// holes unwritten. Bytes appended meanwhile are not copied, so a file that
+// keeps growing cannot keep the copy going.
+void copyContent(int from, const struct stat& opened, AtomicFile& to, const std::string& source) {
+    const off_t size = opened.st_size;
+    RangeCopier copier(from, to, source);
+    off_t copied = 0;
+    // A file with a block for every byte has no hole to look for (st_blocks
+    // counts 512-byte units).
+    if (opened.st_blocks * 512 >= size) {
+        copied = copier.copy(0, size);
+    } else {
+        for (off_t offset = 0; offset < size;) {
+            const std::optional<std::pair<off_t, off_t>> data = nextData(from, offset, size, source);
+            if (!data) break;
+            copied = copier.copy(data->first, data->second);
+            if (copied < data->second) break;  // the source has shrunk
+            offset = copied;
+        }
+    }
+    if (copied == size) return;
+    // A hole at the end has no data to write; a source that has shrunk
+    // meanwhile ends where it ends now.
+    struct stat now {};
+    if (::fstat(from, &now) != 0) throw Failure::fromErrno(kReading, errno, source);
+    const off_t length = std::min(size, std::max(copied, now.st_size));
+    if (::ftruncate(to.handle().file.get(), length) != 0) throw Failure::fromErrno(kWriting, errno, to.target());
 }
 
 // Asks the host to start writing the copy to its device now.
@@ -66,28 +161,31 @@ void startWriteBack(int fd, const std::string& target) {
     // A file system that cannot start a write back on request still writes
     // everything at the flush; nothing is lost by going on without.
     if (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == ESPIPE) return;
-    throw Failure::fromErrno(errno, target);
+    throw Failure::fromErrno(kWriting, errno, target);
 }
 
 }  // namespace
 
 void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack writeBack) {
-    Descriptor from(openOrFail(source, O_RDONLY));
+    Descriptor from(openOrFail(kReading, source, O_RDONLY));
     struct stat st {};
-    if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(errno, source);
-    if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
-    const bool newName = folder == TargetFolder::JustCreated || !checkTarget(st, target);
-    AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing);
-    copyContent(from.get(), st.st_size, copy, source);
+    if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(kReading, errno, source);
+    if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(kReading, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
+    const std::optional<mode_t> earlier =
+        folder == TargetFolder::JustCreated ? std::nullopt : checkTarget(st, target);
+    const bool newName = !earlier;
+    AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing,
+                    copyPermissions(st.st_mode, earlier));
+    copyContent(from.get(), st, copy, source);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(errno, target);
+    if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(kWriting, errno, target);
     if (writeBack == WriteBack::Early) startWriteBack(copy.handle().file.get(), target);
     if (newName) {
         if (copy.commitAsNewName()) return;
         // A name turned up meanwhile, or was there after all in a folder the
         // run has just made: it passes the same checks before the copy
-        // replaces it.
-        checkTarget(st, target);
+        // replaces it, and keeps it as closed as it was.
+        copy.setPermissions(copyPermissions(st.st_mode, checkTarget(st, target)));
     }
     copy.commitReplacing();
 }
@@ -97,18 +195,36 @@ bool pathExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-void createFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) throw Failure::fromErrno(errno, path);
+void createFolder(const std::string& path, const std::string& model) {
+    struct stat st {};
+    if (model.empty() || ::stat(model.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (::mkdir(path.c_str(), 0777) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+        return;
+    }
+    if (::mkdir(path.c_str(), S_IRWXU) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+    // Set through the folder just made, never through a link someone put
+    // under its name meanwhile. The sticky bit stays, for it only narrows
+    // who may delete; the source's set-id bits do not, for they would act
+    // for the owner. A set-group bit the new folder has from its parent is
+    // the target's rule for the group of what is made in it, and stays.
+    Descriptor folder(openOrFail(kCreatingFolder, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat made {};
+    if (::fstat(folder.get(), &made) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+    const mode_t bits = (st.st_mode & (0777 | S_ISVTX)) | (made.st_mode & S_ISGID) | S_IRWXU;
+    if (::fchmod(folder.get(), bits) != 0 && !noPermissionBits(errno)) {
+        throw Failure::fromErrno(kCreatingFolder, errno, path);
+    }
+    folder.close(kCreatingFolder, path);
 }
 
 void deleteFile(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) throw Failure::fromErrno(errno, path);
+    if (::unlink(path.c_str()) != 0) throw Failure::fromErrno(kDeleting, errno, path);
 }
 
 void flushFileSystem(const std::string& path) {
-    Descriptor folder(openOrFail(path, O_RDONLY | O_DIRECTORY));
-    if (::syncfs(folder.get()) != 0) throw Failure::fromErrno(errno, path);
-    folder.close(path);
+    Descriptor folder(openOrFail(kFlushing, path, O_RDONLY | O_DIRECTORY));
+    if (::syncfs(folder.get()) != 0) throw Failure::fromErrno(kFlushing, errno, path);
+    folder.close(kFlushing, path);
 }
 
 }  // namespace platform

@@ -67,7 +67,7 @@ DirectoryListing::DirectoryListing(const std::string& pattern, ListFilter filter
     if (dir == nullptr) {
         // A missing folder, or a file where the folder should be, lists nothing.
         if (errno == ENOENT || errno == ENOTDIR) return;
-        throw Failure::fromErrno(errno, folder_);
+        throw Failure::fromErrno(kListingFolder, errno, folder_);
     }
     open_ = std::make_unique<OpenFolder>(dir);
 }
@@ -80,7 +80,7 @@ std::optional<std::string> DirectoryListing::next() {
         errno = 0;
         const dirent* entry = readdir(open_->dir);
         if (entry == nullptr) {
-            if (errno != 0) throw Failure::fromErrno(errno, folder_);
+            if (errno != 0) throw Failure::fromErrno(kListingFolder, errno, folder_);
             return std::nullopt;
         }
         if (entry->d_name[0] == '.') continue;  // hidden, and the "." and ".." entries
@@ -92,8 +92,8 @@ std::optional<std::string> DirectoryListing::next() {
 
 std::vector<std::string> subfoldersOf(const std::string& folder) {
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) throw Failure::fromErrno(errno, folder);
-    if (!S_ISDIR(st.st_mode)) throw Failure::fromErrno(ENOTDIR, folder);
+    if (::stat(folder.c_str(), &st) != 0) throw Failure::fromErrno(kListingFolder, errno, folder);
+    if (!S_ISDIR(st.st_mode)) throw Failure::fromErrno(kListingFolder, ENOTDIR, folder);
     DirectoryListing listing(withTrailingSeparator(hostStyle(), folder), ListFilter::Folders);
     std::vector<std::string> names;
     while (auto name = listing.next()) names.push_back(*name);

@@ -15,10 +15,14 @@ namespace platform {
 
 namespace {
 
+constexpr Operation kFindingProgramFolder{"find the program folder through", "finding the program folder through"};
+constexpr Operation kFindingDataFolder{"find the user's data folder", "finding the user's data folder"};
+constexpr Operation kFindingCurrentFolder{"find the current folder", "finding the current folder"};
+
 std::string executableFolder() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n < 0) throw Failure::fromErrno(errno, "/proc/self/exe");
+    if (n < 0) throw Failure::fromErrno(kFindingProgramFolder, errno, "/proc/self/exe");
     std::string path(buffer, static_cast<std::size_t>(n));
     const std::size_t cut = path.rfind('/');
     return cut == 0 ? std::string("/") : path.substr(0, cut);
@@ -36,14 +40,14 @@ std::string userDataHome() {
     if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
-        throw Failure(ENOENT, "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
+        throw Failure(kFindingDataFolder, ENOENT, "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
     }
     return std::string(home) + "/.local/share";
 }
 
 void createPrivateFolderChain(const std::string& folder) {
     for (const std::string& part : folderChain(PathStyle::Posix, folder)) {
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) throw Failure::fromErrno(errno, part);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) throw Failure::fromErrno(kCreatingFolder, errno, part);
     }
 }
 
@@ -64,7 +68,7 @@ std::string programFile(const std::string& programFolder, const char* name) {
 
 std::string currentFolder() {
     char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr) throw Failure::fromErrno(errno, ".");
+    if (::getcwd(buffer, sizeof buffer) == nullptr) throw Failure::fromErrno(kFindingCurrentFolder, errno, "");
     return buffer;
 }
 

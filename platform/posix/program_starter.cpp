@@ -14,16 +14,18 @@ namespace platform {
 
 namespace {
 
+constexpr Operation kStarting{"start", "starting"};
+
 class PosixProgramStarter final : public ProgramStarter {
 public:
     void start(const std::vector<std::string>& arguments) override {
-        if (arguments.empty()) throw Failure(EINVAL, "No program to start", "");
+        if (arguments.empty()) throw Failure(kStarting, EINVAL, "No program to start", "");
         std::vector<char*> argv;
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         pid_t pid = 0;
         const int err = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-        if (err != 0) throw Failure::fromErrno(err, arguments[0]);
+        if (err != 0) throw Failure::fromErrno(kStarting, err, arguments[0]);
         // Reaped on a thread of its own, so the caller returns at once and no
         // finished child lingers as a zombie.
         std::thread([pid] {

@@ -10,6 +10,8 @@ namespace platform {
 
 namespace {
 
+constexpr Operation kCreatingFile{"create", "creating"};
+
 std::string joinWithCrLf(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
@@ -37,15 +39,19 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 std::vector<std::string> readLines(const std::string& path) {
-    Descriptor file(openOrFail(path, O_RDONLY));
+    Descriptor file = openPlainFile(kReading, path, O_RDONLY);
     std::string text;
     char buffer[16384];
     while (const std::size_t n = readSome(file.get(), buffer, sizeof buffer, path)) text.append(buffer, n);
-    file.close(path);
+    file.close(kReading, path);
     return splitLines(text);
 }
 
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
+    // The rename would take the name from whatever bears it; only a file
+    // written as text is the file's earlier self.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw notPlainFile(kWriting, st.st_mode, path);
     AtomicFile file(path, AtomicFile::Expected::Replacing);
     const std::string text = joinWithCrLf(lines);
     file.write(text.data(), text.size());
@@ -56,8 +62,8 @@ void writeLinesAtomically(const std::string& path, const std::vector<std::string
 }
 
 void createEmptyFile(const std::string& path) {
-    Descriptor file(openOrFail(path, O_WRONLY | O_CREAT));
-    file.close(path);
+    Descriptor file = openPlainFile(kCreatingFile, path, O_WRONLY | O_CREAT);
+    file.close(kCreatingFile, path);
 }
 
 bool plainFileExists(const std::string& path) {
@@ -66,9 +72,9 @@ bool plainFileExists(const std::string& path) {
 }
 
 void appendText(const std::string& path, const std::string& text) {
-    Descriptor file(openOrFail(path, O_WRONLY | O_CREAT | O_APPEND));
+    Descriptor file = openPlainFile(kWriting, path, O_WRONLY | O_CREAT | O_APPEND);
     writeAll(file.get(), text.data(), text.size(), path);
-    file.close(path);
+    file.close(kWriting, path);
 }
 
 }  // namespace platform

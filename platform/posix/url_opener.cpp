@@ -15,7 +15,7 @@ void openInternetShortcut(const std::string& shortcutPath, ProgramStarter& start
             break;
         }
     }
-    if (address.empty()) throw Failure(EINVAL, "The shortcut holds no address", shortcutPath);
+    if (address.empty()) throw Failure(kReading, EINVAL, "The shortcut holds no address", shortcutPath);
     starter.start({"xdg-open", address});
 }
 

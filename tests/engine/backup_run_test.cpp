@@ -112,6 +112,41 @@ INSTANTIATE_TEST_SUITE_P(Switch, BackupRunSwitch,
                                          SwitchCase{"AllFileTypes", true, {"PLAN.DWG", "PLAN.DXF", "plan.dwg"}}),
                          [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
+struct ModeCase {
+    const char* name;
+    mode_t parent;  // of the source folder
+    mode_t folder;
+    mode_t drawing;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupRunModes : public BackupRun, public testing::WithParamInterface<ModeCase> {};
+
+// Under the usual umask, each folder the run makes below the target takes
+// the bits of the source folder it mirrors and the copy its drawing's; the
+// target folder itself mirrors nothing and takes the host's default.
+TEST_P(BackupRunModes, AMirrorIsOpenToNoOneItsSourceIsClosedTo) {
+    const ModeCase& c = GetParam();
+    const test_support::ScopedUmask umask(022);
+    const std::string source = sourceWith("jobs/2001", {"PLAN.DWG"});
+    ASSERT_EQ(chmod((source + "/PLAN.DWG").c_str(), c.drawing), 0);
+    ASSERT_EQ(chmod(source.c_str(), c.folder), 0);
+    ASSERT_EQ(chmod((work / "jobs").c_str(), c.parent), 0);
+
+    EXPECT_EQ(countsOf(run({source})), Counts(1, 1, 0));
+
+    EXPECT_EQ(test_support::permissionsOf(target), 0755);
+    EXPECT_EQ(test_support::permissionsOf(mirror(work / "jobs")), static_cast<int>(c.parent));
+    EXPECT_EQ(test_support::permissionsOf(mirror(source)), static_cast<int>(c.folder));
+    EXPECT_EQ(test_support::permissionsOf(mirror(source) + "PLAN.DWG"), static_cast<int>(c.drawing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BackupRunModes,
+                         testing::Values(ModeCase{"Private", 0711, 0700, 0600},
+                                         ModeCase{"GroupMayRead", 0750, 0750, 0640}),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
 TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
     const std::string source = sourceWith("jobs", {"PLAN.DWG", "B.DWG"});
     writeFile(mirror(source) + "PLAN.DWG", "earlier plan");
@@ -122,13 +157,13 @@ TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
 
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "earlier plan");
     EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/B.DWG - Backup Successfull",
-                                                      source + "/PLAN.DWG - Permission denied"}));
+    const std::string failure = source + "/PLAN.DWG - Permission denied (copying to " + mirror(source) + "PLAN.DWG)";
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/B.DWG - Backup Successfull", failure}));
     // The observer hears the failure line as the log has it.
     const std::vector<std::string> logged = platform::readLines(engine::logPath(program.path()));
     ASSERT_EQ(observer.failureLines.size(), 1u);
     EXPECT_NE(std::find(logged.begin(), logged.end(), observer.failureLines[0]), logged.end());
-    EXPECT_TRUE(observer.failureLines[0].ends_with(" - " + source + "/PLAN.DWG - Permission denied"));
+    EXPECT_TRUE(observer.failureLines[0].ends_with(" - " + failure));
 }
 
 // A folder of the work tree stands for /media: a target missing below it,
@@ -189,7 +224,7 @@ TEST_F(BackupRun, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlierCopy) {
     EXPECT_EQ(readFile(mirror(large) + "BIG.DWG"), "earlier big");
     EXPECT_EQ(readFile(mirror(small) + "SMALL.DWG"), "drawing SMALL.DWG");
     EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{large + "/BIG.DWG - File too large",
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{large + "/BIG.DWG - File too large (writing " + mirror(large) + "BIG.DWG)",
                                                       small + "/SMALL.DWG - Backup Successfull"}));
 }
 
@@ -229,7 +264,7 @@ TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBac
     EXPECT_EQ(countsOf(run({blocked, open})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(open) + "Y.DWG"), "drawing Y.DWG");
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{blocked + "/ - Not a directory",
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{blocked + "/ - Not a directory (creating " + target + blocked + ")",
                                                       open + "/Y.DWG - Backup Successfull"}));
 }
 
@@ -278,6 +313,7 @@ private:
 struct EntryCase {
     const char* name;
     std::string entry;
+    std::string logged;  // its failure entry in the log
 };
 
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
@@ -296,17 +332,9 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
     }
 
     EXPECT_EQ(countsOf(result), Counts(2, 1, 1));
-    const std::vector<std::string> entries = logEntries();
-    ASSERT_EQ(entries.size(), 2u);
-    // The log shows a line break in a name as \n, keeping the entry on one line.
-    std::string failurePrefix = platform::withTrailingSeparator(platform::PathStyle::Posix, entry);
-    if (const std::size_t at = failurePrefix.find('\n'); at != std::string::npos) failurePrefix.replace(at, 1, "\\n");
-    failurePrefix += " - ";
-    const auto failureLine = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
-        return e.rfind(failurePrefix, 0) == 0 && e.size() > failurePrefix.size();
-    });
-    EXPECT_NE(failureLine, entries.end()) << "no folder failure line for the entry";
-    EXPECT_NE(std::find(entries.begin(), entries.end(), source + "/PLAN.DWG - Backup Successfull"), entries.end());
+    std::vector<std::string> expected{GetParam().logged, source + "/PLAN.DWG - Backup Successfull"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(logEntries(), expected);
     std::vector<std::string> copied;
     for (const auto& e : fs::recursive_directory_iterator(target)) {
         if (e.is_regular_file()) copied.push_back(e.path().string());
@@ -317,8 +345,15 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, BackupRunEntry,
-                         testing::Values(EntryCase{"Blank", ""}, EntryCase{"Relative", "relative/path"},
-                                         EntryCase{"DotDotPart", "/x/../x"}, EntryCase{"LineBreak", "/x\nsecond"}),
+                         // An entry without a root is shown as given, not as the root
+                         // folder; a line break in a name shows as \n, keeping the line whole.
+                         testing::Values(EntryCase{"Blank", "", R"("" - Folder has no root and cannot be mirrored)"},
+                                         EntryCase{"Relative", "relative/path",
+                                                   R"("relative/path" - Folder has no root and cannot be mirrored)"},
+                                         EntryCase{"DotDotPart", "/x/../x",
+                                                   "/x/../x/ - Folder name holds a . or .. part and cannot be mirrored"},
+                                         EntryCase{"LineBreak", "/x\nsecond",
+                                                   R"(/x\nsecond/ - Folder name holds a line break and cannot be saved)"}),
                          [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 struct RunFailureCase {

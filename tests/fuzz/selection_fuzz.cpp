@@ -147,9 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(lines.size() == static_cast<std::size_t>(counts.processed));
     for (const std::string& entry : entries) {
         if (!cannotBeMirrored(entry)) continue;
-        const std::string prefix = platform::withTrailingSeparator(PathStyle::Posix, entry);
+        // An entry without a root would read as the root folder: its line shows it as given, quoted.
+        const std::string shown = platform::rootLength(PathStyle::Posix, entry) == 0
+                                      ? '"' + entry + '"'
+                                      : platform::withTrailingSeparator(PathStyle::Posix, entry);
         bool refused = false;
-        for (const auto& [path, outcome] : lines) refused = refused || (path == prefix && outcome != "Backup Successfull");
+        for (const auto& [path, outcome] : lines) refused = refused || (path == shown && outcome != "Backup Successfull");
         require(refused);
     }
     // Saved whole: the files load back as the selection of the run.

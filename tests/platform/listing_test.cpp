@@ -69,13 +69,29 @@ TEST(Listing, AMissingFolderOrAFileInItsPlaceListsNothing) {
     EXPECT_THROW(platform::subfoldersOf(dir / "file"), platform::Failure);
 }
 
-TEST(FailureNumbers, AVanishedDeviceIsNumber68AndOthersKeepTheirOwn) {
-    EXPECT_EQ(platform::Failure::fromErrno(ENOMEDIUM, "/media/card").number(), platform::kDeviceUnavailable);
-    EXPECT_EQ(platform::Failure::fromErrno(EIO, "/media/card").number(), platform::kDeviceUnavailable);
-    const platform::Failure missing = platform::Failure::fromErrno(ENOENT, "/x");
+TEST(Failures, AVanishedDeviceIsNumber68AndOthersKeepTheirOwn) {
+    using platform::Failure;
+    EXPECT_EQ(Failure::fromErrno(platform::kListingFolder, ENOMEDIUM, "/media/card").number(), platform::kDeviceUnavailable);
+    EXPECT_EQ(Failure::fromErrno(platform::kListingFolder, EIO, "/media/card").number(), platform::kDeviceUnavailable);
+    const Failure missing = Failure::fromErrno(platform::kCreatingFolder, ENOENT, "/x");
     EXPECT_EQ(missing.number(), ENOENT);
     EXPECT_EQ(missing.description(), "No such file or directory");
     EXPECT_EQ(missing.path(), "/x");
+}
+
+TEST(Failures, EachSaysWhatCouldNotBeDoneWhereAndWhy) {
+    using platform::Failure;
+    const Failure missing = Failure::fromErrno(platform::kCreatingFolder, ENOENT, "/mnt/backup/jobs");
+    EXPECT_EQ(missing.message(), "Cannot create the folder /mnt/backup/jobs: No such file or directory");
+    EXPECT_EQ(std::string(missing.what()), missing.message());
+    EXPECT_EQ(Failure(platform::kReading, EINVAL, "No path to it", "").message(), "Cannot read: No path to it");
+
+    const Failure retold = missing.withOperation({"save the target folder to", "saving the target folder to"});
+    EXPECT_EQ(retold.message(), "Cannot save the target folder to /mnt/backup/jobs: No such file or directory");
+    EXPECT_EQ(retold.number(), ENOENT);
+    EXPECT_EQ(retold.description(), missing.description());
+    EXPECT_EQ(retold.path(), missing.path());
+    EXPECT_STREQ(retold.operation().activity, "saving the target folder to");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/failure.h"
 
 using platform::PathStyle;
@@ -69,6 +72,34 @@ TEST(FolderChain, TestsEveryFolderButTheDriveAndTheTrailingForm) {
     EXPECT_EQ(platform::folderChain(PathStyle::Posix, "/backup/jobs/2001/"),
               (std::vector<std::string>{"/backup", "/backup/jobs", "/backup/jobs/2001", "/backup/jobs/2001/"}));
     EXPECT_EQ(platform::folderChain(PathStyle::Posix, "/"), (std::vector<std::string>{"/"}));
+}
+
+// Each folder on the way to a destination, and the source folder whose bits
+// it takes: none for the target root and above.
+TEST(MirroredFolder, IsTheSourceFolderAtTheSameDepthBelowTheTargetRoot) {
+    struct Case {
+        PathStyle style;
+        const char* destination;
+        const char* source;
+        std::vector<std::string> mirrored;
+    };
+    for (const Case& c : {
+             Case{PathStyle::Windows, "D:\\BACKUP\\JOBS\\2001\\", "C:\\JOBS\\2001",
+                  {"", "C:\\JOBS", "C:\\JOBS\\2001", "C:\\JOBS\\2001\\"}},
+             Case{PathStyle::Windows, "D:\\BACKUP\\", "C:\\", {"", ""}},
+             Case{PathStyle::Posix, "/backup/jobs/2001/", "/jobs/2001/",
+                  {"", "/jobs", "/jobs/2001", "/jobs/2001/"}},
+             Case{PathStyle::Posix, "/jobs/2001/", "/jobs/2001", {"/jobs", "/jobs/2001", "/jobs/2001/"}},
+             Case{PathStyle::Posix, "/backup/", "/", {"", ""}},
+             Case{PathStyle::Posix, "/backup/", "", {"", ""}},
+         }) {
+        SCOPED_TRACE(c.destination);
+        std::vector<std::string> mirrored;
+        for (const std::string& folder : platform::folderChain(c.style, c.destination)) {
+            mirrored.push_back(platform::mirroredFolder(c.style, c.destination, c.source, folder));
+        }
+        EXPECT_EQ(mirrored, c.mirrored);
+    }
 }
 
 TEST(PathRules, SeparatorRootAndTrailingSeparator) {

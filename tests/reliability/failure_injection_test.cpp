@@ -175,7 +175,7 @@ const InjectedFailure kFailures[] = {
          const std::string held = b.mirror(b.one + "/B.DWG");
          fs::remove(held);
          writeFile(held + "/inside", "kept");
-         return copiesBut(b, b.one + "/B.DWG", "Is a directory");
+         return copiesBut(b, b.one + "/B.DWG", "Is a directory (copying to " + held + ")");
      }},
     {"SourceFolderRemovedDuringTheRun",
      [](FailureBench& b) {

@@ -26,6 +26,13 @@ int runInChild(const std::function<int()>& body) {
     return exitCodeOf(pid);
 }
 
+int runInChildWithin(unsigned seconds, const std::function<int()>& body) {
+    return runInChild([&] {
+        alarm(seconds);
+        return body();
+    });
+}
+
 int exitCodeOf(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {

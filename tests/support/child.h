@@ -12,6 +12,11 @@ namespace test_support {
 // std::runtime_error when the child cannot be started or waited for.
 int runInChild(const std::function<int()>& body);
 
+// As runInChild, but the child is ended by SIGALRM (the code is then
+// 128 + SIGALRM) when it has not finished within `seconds`: for a body that
+// could block for good.
+int runInChildWithin(unsigned seconds, const std::function<int()>& body);
+
 // Waits for the child `pid` to end and returns its exit code (or 128 + the
 // signal that ended it). Throws std::runtime_error when the wait fails other
 // than by a signal.

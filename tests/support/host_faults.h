@@ -11,7 +11,9 @@
 
 namespace test_support {
 
-enum class HostCall { Fsync, Close, Mkdir, SyncFileRange };
+// (CopyFileRange failing with EXDEV plays a target on another file system,
+// into which the kernel cannot copy.)
+enum class HostCall { Fsync, Close, Mkdir, CopyFileRange, SyncFileRange };
 
 // The next call of `call` that this thread makes fails with `err`. A close
 // still releases its descriptor, as the host's own does when it fails.

@@ -62,6 +62,16 @@ long modificationTime(const std::string& path) {
     return static_cast<long>(st.st_mtim.tv_sec);
 }
 
+int permissionsOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : earlier_(::umask(static_cast<mode_t>(mask))) {}
+
+ScopedUmask::~ScopedUmask() { ::umask(static_cast<mode_t>(earlier_)); }
+
 std::vector<std::string> temporariesUnder(const std::string& root) {
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

@@ -30,6 +30,22 @@ void makeFolders(const std::string& path);
 // Sets a file's modification time to `seconds` since the epoch.
 void setModificationTime(const std::string& path, long seconds);
 long modificationTime(const std::string& path);
+// The permission bits of `path` (set-id and sticky bits included), or -1
+// when it cannot be looked at.
+int permissionsOf(const std::string& path);
+
+// While it lives, the process creates files and folders under `mask`.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    unsigned earlier_;
+};
+
 // The paths of the atomic files' temporaries anywhere under `root`, sorted.
 std::vector<std::string> temporariesUnder(const std::string& root);
 

@@ -68,7 +68,8 @@ TEST_P(Program, AReadOnlyEarlierCopyExitsOneWithItsFailureLine) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "2 Files Processed\n1 Files Backed Up\n1 Files NOT Backed Up\n");
     EXPECT_TRUE(std::regex_match(result.err, std::regex(R"(\d\d-\d\d-\d{4} \d\d\.\d\d - )" + source +
-                                                        R"(/PLAN\.DWG - Permission denied\n)")))
+                                                        R"(/PLAN\.DWG - Permission denied \(copying to )" + mirror() +
+                                                        R"(PLAN\.DWG\)\n)")))
         << result.err;
 }
 
@@ -79,7 +80,7 @@ TEST_P(Program, ASelectionFileThatCannotBeReadExitsTwoAndCopiesNothing) {
     const ProgramResult result = run({"--backup"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "drawing-backup: Is a directory: " + selectionFile + "\n");
+    EXPECT_EQ(result.err, "drawing-backup: Cannot load the target folder from " + selectionFile + ": Is a directory\n");
     EXPECT_FALSE(fs::exists(target));
 }
 

@@ -60,7 +60,9 @@ TEST_F(UnattendedRun, FailureLinesReachTheErrorStreamAsTheyAreWrittenAndTheCount
 
     EXPECT_EQ(run(), unattended::kSomeNotBackedUp);
 
-    EXPECT_NE(errorsBeforeTheEnd.find(" - " + source + "/PLAN.DWG - Permission denied\n"), std::string::npos)
+    EXPECT_NE(errorsBeforeTheEnd.find(" - " + source + "/PLAN.DWG - Permission denied (copying to " + mirror(target) +
+                                      "PLAN.DWG)\n"),
+              std::string::npos)
         << errorsBeforeTheEnd;
     EXPECT_EQ(err.str(), errorsBeforeTheEnd);
     EXPECT_EQ(out.str(), "2 Files Processed\n1 Files Backed Up\n1 Files NOT Backed Up\n");
@@ -79,7 +81,7 @@ TEST_F(UnattendedRun, AnAbsentDriveFailsTheRunWithItsPathAndNothingIsMade) {
     const std::string target = work / "media/BACKUP";
     saveSelection(target);
     EXPECT_EQ(run(), unattended::kRunFailed);
-    EXPECT_EQ(err.str(), "drawing-backup: Device Unavailable: " + target + "\n");
+    EXPECT_EQ(err.str(), "drawing-backup: Cannot back up to " + target + ": Device Unavailable\n");
     EXPECT_EQ(out.str(), "0 Files Processed\n0 Files Backed Up\n0 Files NOT Backed Up\n");
     EXPECT_FALSE(platform::pathExists(target));
 }
@@ -90,16 +92,19 @@ TEST_F(UnattendedRun, ALogThatCannotBeWrittenFailsTheRunAfterItsCopies) {
     makeFolders(engine::logPath(program.path()));
     EXPECT_EQ(run(), unattended::kRunFailed);
     EXPECT_EQ(out.str(), "2 Files Processed\n2 Files Backed Up\n0 Files NOT Backed Up\n");
-    EXPECT_EQ(err.str(), "drawing-backup: Is a directory: " + engine::logPath(program.path()) + "\n");
+    EXPECT_EQ(err.str(), "drawing-backup: Cannot write to the log " + engine::logPath(program.path()) + ": Is a directory\n");
     EXPECT_EQ(test_support::readFile(mirror(target) + "B.DWG"), "b");
 }
 
 TEST_F(UnattendedRun, AProgramFolderThatCannotBeHadStopsTheRunBeforeItStarts) {
     host.programFolder = []() -> std::string {
-        throw platform::Failure(ENOENT, "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
+        throw platform::Failure({"find the user's data folder", "finding the user's data folder"}, ENOENT,
+                                "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
     };
     EXPECT_EQ(run(), unattended::kRunFailed);
-    EXPECT_EQ(err.str(), "drawing-backup: Neither XDG_DATA_HOME nor HOME names the user's data folder\n");
+    EXPECT_EQ(err.str(),
+              "drawing-backup: Cannot find the user's data folder: Neither XDG_DATA_HOME nor HOME names the user's "
+              "data folder\n");
     EXPECT_EQ(out.str(), "");
 }
 

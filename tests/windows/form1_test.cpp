@@ -197,9 +197,10 @@ TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
     writeSelection(target, {job2001});
     // The flush is where a run meets a drive that went away; any other
     // failure of the run is told in the program's own words.
+    const platform::Operation flushing{"flush the file system of", "flushing"};
     const platform::Failure failures[] = {
-        platform::Failure(platform::kDeviceUnavailable, "Device Unavailable", target),
-        platform::Failure(EISDIR, "Is a directory", target)};
+        platform::Failure(flushing, platform::kDeviceUnavailable, "Device Unavailable", target),
+        platform::Failure(flushing, EISDIR, "Is a directory", target)};
     std::size_t next = 0;
     flush = [&](const std::string&) { throw failures[next++]; };
     startProgram();
@@ -212,7 +213,7 @@ TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
     EXPECT_EQ(messages.shown[0].text, "Device Unavailable");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages.shown[0].title, "Ostrawn Backup");
-    EXPECT_EQ(messages.shown[1].text, "Is a directory");
+    EXPECT_EQ(messages.shown[1].text, "Cannot flush the file system of " + target + ": Is a directory");
     EXPECT_EQ(messages.shown[1].title, "Brisquel Drawing Backup");
 }
 
@@ -295,14 +296,14 @@ TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresSho
             SCOPED_TRACE(std::string(c.name) + (fails ? " failing" : ""));
             starter.started.clear();
             messages.shown.clear();
-            if (fails) starter.failure = platform::Failure(ENOENT, "No such file or directory", "xdg-open");
+            if (fails) starter.failure = platform::Failure({"start", "starting"}, ENOENT, "No such file or directory", "xdg-open");
             findWindow(c.window)->show();
             QTest::mouseClick(control<QWidget>(c.window, c.name), Qt::LeftButton);
 
             EXPECT_FALSE(platform::pathExists(shortcut)) << "the shortcut is not left behind";
             if (fails) {
                 ASSERT_EQ(messages.shown.size(), 1u);
-                EXPECT_EQ(messages.shown[0].text, "No such file or directory");
+                EXPECT_EQ(messages.shown[0].text, "Cannot start xdg-open: No such file or directory");
                 EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
                 EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
             } else {

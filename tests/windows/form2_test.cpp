@@ -38,7 +38,7 @@ TEST_F(Form2Test, ADriveThatFailsGivesItsMessageAloneThenTheMainWindow) {
     const std::string empty = disk / "card-reader";
     test_support::makeFolders(empty);
     subfolders = [empty](const std::string& folder) {
-        if (folder == empty) throw platform::Failure(platform::kDeviceUnavailable, "No medium found", folder);
+        if (folder == empty) throw platform::Failure(platform::kListingFolder, platform::kDeviceUnavailable, "No medium found", folder);
         return platform::subfoldersOf(folder);
     };
     drives.roots = {"/", empty, missing};

@@ -46,14 +46,22 @@ std::string wholeFile(const std::string& path) {
     return text.str();
 }
 
-// A folder with one drawing large enough that its copy takes a while (a
-// sparse file: nothing to write beforehand, but every byte is copied) and a
+// A file of `size` bytes, all of them data: a sparse one would be copied as
+// its few data blocks, in no time.
+void writeDenseFile(const std::string& path, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string piece(1 << 20, 'd');
+    for (std::size_t written = 0; written < size; written += piece.size()) out << piece;
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+// A folder with one drawing large enough that its copy takes a while and a
 // small one.
 class RunSessionTest : public WindowTest {
 protected:
     RunSessionTest() {
-        test_support::writeFile(large, "");
-        std::filesystem::resize_file(large, 128 << 20);
+        test_support::makeFolders(job);
+        writeDenseFile(large, 128 << 20);
         test_support::writeFile(small, "small");
         test_support::makeFolders(target);
         writeSelection(target, {job});
