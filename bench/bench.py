@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times backup runs against cp and rsync on fixtures made for the purpose.
+"""Times backup runs against cp, GNU parallel, xargs and rsync on fixtures made for the purpose.
 
 Each fixture is a set of source folders of *.dwg files. Every contender copies
 them into a fresh target, mirrored as the backup run mirrors them (target +
@@ -43,6 +43,7 @@ class Fixture:
 
 FIXTURES = [
     Fixture("many-small", "many small", 20, 500, 64 * 1024),
+    Fixture("many-tiny", "many tiny", 20, 5000, 4 * 1024),
     Fixture("few-large", "few large", 4, 10, 32 * MIB),
     Fixture("scale-10k", "scale 10,000", 10, 1000, 1024),
     Fixture("scale-100k", "scale 100,000", 10, 10000, 1024),
@@ -123,6 +124,42 @@ def shell_copy(command, fixture_sources, target):
     return "\n".join(lines)
 
 
+# The copies of the tools that copy several files at once: one cp per
+# folder, as many at once as the engine has workers at most, so that they
+# too copy into different folders at once.
+AT_ONCE = 8
+
+
+def parallel_copy(fixture_sources, target):
+    """GNU parallel running one `cp` per mirrored folder, AT_ONCE at a time."""
+    destinations = [mirror_of(target, source) for source in fixture_sources]
+    return "\n".join(["set -e", "mkdir -p " + " ".join(f"'{d}'" for d in destinations),
+                      f"parallel --will-cite -j{AT_ONCE} --link 'cp --preserve=timestamps {{1}}/*.dwg {{2}}/' ::: "
+                      + " ".join(f"'{s}'" for s in fixture_sources) + " ::: "
+                      + " ".join(f"'{d}'" for d in destinations)])
+
+
+def xargs_copy(fixture_sources, target):
+    """xargs running one `cp` per mirrored folder, AT_ONCE at a time."""
+    destinations = [mirror_of(target, source) for source in fixture_sources]
+    pairs = " ".join(f"'{s}' '{d}'" for s, d in zip(fixture_sources, destinations))
+    return "\n".join(["set -e", "mkdir -p " + " ".join(f"'{d}'" for d in destinations),
+                      f"printf '%s\\0' {pairs} | xargs -0 -n2 -P{AT_ONCE} "
+                      "sh -c 'cp --preserve=timestamps \"$0\"/*.dwg \"$1\"/'"])
+
+
+# The device's own write rate on the target's file system: the fixture's
+# bytes written past the page cache in large blocks, then flushed. No run
+# that makes the same data durable can be faster.
+FLOOR_BLOCK = 16 * MIB
+
+
+def write_floor(fixture, target):
+    blocks = -(-fixture.bytes // FLOOR_BLOCK)
+    return ["dd", "if=/dev/zero", f"of={os.path.join(target, 'floor')}", f"bs={FLOOR_BLOCK}", f"count={blocks}",
+            "oflag=direct", "conv=fsync", "status=none"]
+
+
 def timed(arguments, **options):
     start = time.monotonic()
     subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL, **options)
@@ -149,7 +186,19 @@ WINDOW_FLUSH_FIXTURES = {"many-small", "one-2g"}
 
 # A run's name with " + flush" ends with the run's own flush of the target's
 # file system; without it, the run is the copying alone, as cp's is.
-ALL_NAMES = ["engine", "engine + flush", "window", "window + flush", "cp", "cp + sync -f", "rsync -t"]
+# "engine ×N" runs with N workers; "engine" with the default count.
+WORKER_COUNTS = [1, 2, 4, 8]
+DEFAULT_WORKERS = min(8, os.cpu_count() or 1)
+WORKER_NAMES = [f"engine ×{n}" for n in WORKER_COUNTS if n != DEFAULT_WORKERS]
+LATE_WRITE_BACK = "engine + flush, late write back"
+ALL_NAMES = ["engine", *WORKER_NAMES, "engine + flush", LATE_WRITE_BACK, "window", "window + flush", "cp", "cp + sync -f",
+             "parallel -j8 cp", "xargs -P8 cp", "rsync -t", "dd floor"]
+TOOLS = ["cp", "parallel", "xargs", "rsync", "dd", "sync"]
+
+
+def engine_name(workers):
+    """The contender that runs with `workers` workers."""
+    return "engine" if workers == DEFAULT_WORKERS else f"engine ×{workers}"
 
 
 class Contenders:
@@ -163,11 +212,20 @@ class Contenders:
         self.names = [name for name in ALL_NAMES if with_window or not name.startswith("window")]
 
     def names_for(self, fixture):
-        return [name for name in self.names if name != "window + flush" or fixture.key in WINDOW_FLUSH_FIXTURES]
+        def wanted(name):
+            if name == "window + flush":
+                return fixture.key in WINDOW_FLUSH_FIXTURES
+            # Workers take one folder each: with one folder their count changes
+            # nothing, and a lone worker starts no write back early.
+            return name not in [*WORKER_NAMES, LATE_WRITE_BACK] or fixture.folders > 1
+        return [name for name in self.names if wanted(name)]
 
-    def measure(self, name, sources, target, program_folder):
+    def measure(self, name, fixture, sources, target, program_folder):
         program, _, flush_part = name.partition(" + ")
-        options = [] if flush_part == "flush" else ["--no-flush"]
+        options = ["--late-write-back"] if name == LATE_WRITE_BACK else [] if flush_part == "flush" else ["--no-flush"]
+        if program.startswith("engine ×"):
+            options += ["--workers", program.removeprefix("engine ×")]
+            program = "engine"
         if program == "engine":
             return run_program(self.engine_run, options, program_folder, target, sources)
         if program == "window":
@@ -180,6 +238,12 @@ class Contenders:
             return timed(["bash", "-c", script])
         if name == "rsync -t":
             return timed(["bash", "-c", shell_copy("rsync -t", sources, target)])
+        if name == "parallel -j8 cp":
+            return timed(["bash", "-c", parallel_copy(sources, target)])
+        if name == "xargs -P8 cp":
+            return timed(["bash", "-c", xargs_copy(sources, target)])
+        if name == "dd floor":
+            return timed(write_floor(fixture, target))
         raise ValueError(name)
 
 
@@ -210,9 +274,9 @@ def bench_fixture(fixture, fixture_root, work, contenders, rounds, log):
             # Every contender starts with nothing of the previous one waiting
             # to be written.
             flush(work)
-            measurement = contenders.measure(name, sources, target, program_folder)
+            measurement = contenders.measure(name, fixture, sources, target, program_folder)
             results.add(name, measurement)
-            if round_number == 0:
+            if round_number == 0 and name != "dd floor":
                 check_copied(fixture, sources, target)
             previous = run_folder
             log(f"  {fixture.key} round {round_number + 1}/{rounds} {name}: {measurement.seconds:.3f} s")
@@ -253,8 +317,8 @@ def mib(value):
 
 
 def report(all_results, contenders, starts, rounds, work, minutes):
-    """The figures as Markdown: times, ratios, memory, the window's longest
-    gaps, its start with many saved folders, and the targets."""
+    """The figures as Markdown: times, ratios, worker counts, memory, the
+    window's longest gaps, its start with many saved folders, and the targets."""
     has_window = contenders.has_window
     programs = ["engine", "window"] if has_window else ["engine"]
     out = []
@@ -264,15 +328,24 @@ def report(all_results, contenders, starts, rounds, work, minutes):
                f"The whole benchmark took {minutes:.0f} minutes.")
     out.append("")
     out.append("`engine` is the engine's run alone (`engine_run`, timed inside the process from the call to "
-               "the counts); `window` is a run through the main window (`window_run`, Start Backup clicked "
+               f"the counts) with its default number of workers, {DEFAULT_WORKERS} here; `engine ×N` the same "
+               "with N workers. `window` is a run through the main window (`window_run`, Start Backup clicked "
                "under `QT_QPA_PLATFORM=offscreen`, timed from the click to the counts in the summary). Both "
-               "are timed without the run's closing flush of the target's file system (`--no-flush`), set "
+               "are timed without the run's closing flush of the target's file system and without the early "
+               "write back of each copy that begins the flush's work sooner (`--no-flush`: the copying alone), set "
                "against cp and rsync, which do not flush either, and with it (`+ flush`, as the program always "
-               "runs), set against cp followed by `sync -f` on the target. The window run with its flush is "
-               "timed on many small and one 2 GiB only. Peak RSS is the highest over all runs of the program's own "
-               "high-water mark (`VmHWM`; `ru_maxrss` would add the size of the process that started it). "
-               "cp and rsync are timed around one shell that makes each mirrored folder and copies that "
-               "folder's drawings into it, so their figures include a few milliseconds of process start-up.")
+               "runs), set against cp followed by `sync -f` on the target and against `dd floor`, the "
+               "fixture's amount of data written by `dd oflag=direct conv=fsync` in 16 MiB blocks on the "
+               "target's file system: what the device itself can write. `engine + flush, late write back` is the "
+               "run with its flush but with no copy's write back started early, to show what the early one "
+               "gains. The window run with its flush is "
+               "timed on many small and one 2 GiB only; the worker counts only on fixtures of several folders. "
+               "`parallel -j8 cp` (GNU parallel) and `xargs -P8 cp` run one `cp --preserve=timestamps` per "
+               "folder, 8 at once, as the engine's workers copy files of different folders at once. "
+               "Peak RSS is the highest over all runs of the program's own high-water mark (`VmHWM`; "
+               "`ru_maxrss` would add the size of the process that started it). The tools are timed around "
+               "one shell that makes the mirrored folders and copies the drawings into them, so their figures "
+               "include a few milliseconds of process start-up.")
     out.append("")
     header = ["fixture", "files", *contenders.names] + [f"{p} peak RSS" for p in programs]
     out.append("| " + " | ".join(header) + " |")
@@ -283,12 +356,23 @@ def report(all_results, contenders, starts, rounds, work, minutes):
         row += [mib(peak_mib(results, program)) for program in programs]
         out.append("| " + " | ".join(row) + " |")
     out.append("")
-    pairs = [(p, "cp") for p in programs] + [(p + " + flush", "cp + sync -f") for p in programs]
-    pairs += [(p, "rsync -t") for p in programs]
+    pairs = [(p, "cp") for p in programs] + [("engine", "parallel -j8 cp"), ("engine", "xargs -P8 cp")]
+    pairs += [(p + " + flush", "cp + sync -f") for p in programs] + [("engine + flush", "dd floor")]
+    pairs += [("engine + flush", LATE_WRITE_BACK)]
+    pairs += [(p, "rsync -t") for p in programs] + [("parallel -j8 cp", "cp"), ("xargs -P8 cp", "cp")]
     out.append("| fixture | " + " | ".join(f"{a} / {b}" for a, b in pairs) + " |")
     out.append("|---|" + "---|" * len(pairs))
     for fixture, results in all_results:
         out.append(f"| {fixture.title} | " + " | ".join(ratio(results.paired_ratio(a, b)) for a, b in pairs) + " |")
+    out.append("")
+    out.append("The engine with 1, 2, 4 and 8 workers, against cp (no flush):")
+    out.append("")
+    out.append("| fixture | " + " | ".join(f"{n} worker{'s' if n > 1 else ''} / cp" for n in WORKER_COUNTS) + " |")
+    out.append("|---|" + "---|" * len(WORKER_COUNTS))
+    for fixture, results in all_results:
+        if fixture.folders > 1:
+            out.append(f"| {fixture.title} | " + " | ".join(ratio(results.paired_ratio(engine_name(n), "cp"))
+                                                              for n in WORKER_COUNTS) + " |")
     out.append("")
     if has_window:
         out.append("The longest time the window's thread went without serving its events during a window run, "
@@ -339,19 +423,35 @@ def ratio_line(what, value, limit, unit):
 def target_lines(all_results, programs, starts):
     lines = []
     by_key = {fixture.key: (fixture, results) for fixture, results in all_results}
-    cp_limits = [("many-small", "engine", 1.10), ("many-small", "window", 1.20), ("few-large", "engine", 1.05)]
-    for key, program, limit in cp_limits:
-        if key in by_key and program in programs:
+
+    def against(key, contender, reference, limit, unit):
+        if key in by_key:
             fixture, results = by_key[key]
-            lines.append(ratio_line(f"{fixture.title}, {program}", results.paired_ratio(program, "cp"), limit, "cp"))
+            lines.append(ratio_line(f"{fixture.title}, {contender}", results.paired_ratio(contender, reference),
+                                    limit, unit))
+
+    limits = {"many-small": (0.25, 0.60), "many-tiny": (0.25, 0.60), "few-large": (0.35, 0.85)}
+    for key, (alone, flushed) in limits.items():
+        against(key, "engine", "cp", alone, "cp")
+    for key in limits:
+        if key in by_key:
+            fixture, results = by_key[key]
+            value = results.paired_ratio("engine", "parallel -j8 cp")
+            lines.append(f"{fixture.title}, engine ahead of parallel -j8 cp: {ratio(value, TARGET_PLACES)} × "
+                         f"parallel ({verdict(value, 1.0, strict=True)})")
+    for key, (alone, flushed) in limits.items():
+        against(key, "engine + flush", "cp + sync -f", flushed, "(cp + sync -f)")
+    against("few-large", "engine + flush", "dd floor", 1.3, "dd floor")
+    if "window" in programs:
+        against("many-small", "window + flush", "cp + sync -f", 0.70, "(cp + sync -f)")
+    if len(os.sched_getaffinity(0)) < 8:
+        for key in limits:
+            against(key, "engine ×2", "cp", 0.6, "cp")
+            against(key, "engine ×4", "cp", 0.35, "cp")
     for fixture, results in all_results:
-        value = results.paired_ratio("engine + flush", "cp + sync -f")
-        lines.append(ratio_line(f"{fixture.title}, engine + flush", value, 1.10, "(cp + sync -f)"))
-    for fixture, results in all_results:
-        for program in programs:
-            value = results.paired_ratio(program, "rsync -t")
-            lines.append(f"{fixture.title}, {program} ahead of rsync -t: {ratio(value, TARGET_PLACES)} × rsync "
-                         f"({verdict(value, 1.0, strict=True)})")
+        value = results.paired_ratio("engine", "rsync -t")
+        lines.append(f"{fixture.title}, engine ahead of rsync -t: {ratio(value, TARGET_PLACES)} × rsync "
+                     f"({verdict(value, 1.0, strict=True)})")
     if "scale-10k" in by_key and "scale-100k" in by_key:
         small, big = by_key["scale-10k"][1], by_key["scale-100k"][1]
         value = big.median("engine") / small.median("engine")
@@ -359,9 +459,10 @@ def target_lines(all_results, programs, starts):
                      f"({verdict(value, 11.0)}); with the flush: "
                      f"{ratio(big.median('engine + flush') / small.median('engine + flush'))} ×; cp: "
                      f"{ratio(big.median('cp') / small.median('cp'))} ×")
-    for fixture, results in all_results:
-        peak = peak_mib(results, "engine")
-        lines.append(f"{fixture.title}, engine peak RSS < 32 MiB: {mib(peak)} ({verdict(peak, 32.0, strict=True)})")
+    peak = max((kib for _, results in all_results for name, peaks in results.rss.items()
+                if name.startswith("engine") for kib in peaks), default=None)
+    peak = None if peak is None else peak / 1024
+    lines.append(f"engine peak RSS over every run < 32 MiB: {mib(peak)} ({verdict(peak, 32.0, strict=True)})")
     if "window" in programs:
         for fixture, results in all_results:
             for name in WINDOW_RUNS:
@@ -436,6 +537,9 @@ def main():
     contenders = Contenders(options.build, os.access(os.path.join(options.build, "bench", "window_run"), os.X_OK))
     if not os.access(contenders.engine_run, os.X_OK):
         fail(f"{contenders.engine_run} is missing: build first")
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        fail(f"missing {', '.join(missing)}: scripts/setup.sh parallel installs them")
     need = sum(f.bytes for f in fixtures) + 2 * max(f.bytes for f in fixtures) + 512 * MIB
     free = shutil.disk_usage(options.dir).free
     if free < need:

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     QuietObserver observer;
     const bench::Clock::time_point start = bench::Clock::now();
     const engine::RunCounts counts =
-        engine::runBackup(request.selection, request.programFolder, observer, request.flush);
+        engine::runBackup(request.selection, request.programFolder, observer, request.flush, request.settings);
     const bench::Clock::duration elapsed = bench::Clock::now() - start;
     return bench::reportRun(elapsed, counts, observer.failed);
 }

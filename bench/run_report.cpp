@@ -3,19 +3,46 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 namespace bench {
 
+namespace {
+
+// Every copy leaves its write back to the flush, whatever the run asks for.
+void copyWithLateWriteBack(const std::string& source, const std::string& target, platform::TargetFolder folder,
+                           platform::WriteBack) {
+    platform::copyFile(source, target, folder, platform::WriteBack::WithFlush);
+}
+
+}  // namespace
+
 bool parseRequest(int argc, char** argv, RunRequest& request) {
     int first = 1;
-    if (argc > first && std::strcmp(argv[first], "--no-flush") == 0) {
-        request.flush = [](const std::string&) {};
-        ++first;
+    for (; argc > first && std::strncmp(argv[first], "--", 2) == 0; ++first) {
+        if (std::strcmp(argv[first], "--no-flush") == 0) {
+            // An early write back is the flush's work begun sooner: it goes too.
+            request.flush = [](const std::string&) {};
+            request.settings.copy = copyWithLateWriteBack;
+        } else if (std::strcmp(argv[first], "--late-write-back") == 0) {
+            request.settings.copy = copyWithLateWriteBack;
+        } else if (std::strcmp(argv[first], "--workers") == 0) {
+            const int workers = argc > first + 1 ? std::atoi(argv[++first]) : 0;
+            if (workers < 1) {
+                std::fprintf(stderr, "--workers takes a number of at least 1\n");
+                return false;
+            }
+            request.settings.workers = static_cast<unsigned>(workers);
+        } else {
+            break;
+        }
     }
     if (argc - first < 3) {
-        std::fprintf(stderr, "usage: %s [--no-flush] PROGRAM_FOLDER TARGET_FOLDER SOURCE_FOLDER...\n",
+        std::fprintf(stderr,
+                     "usage: %s [--no-flush] [--late-write-back] [--workers N] PROGRAM_FOLDER TARGET_FOLDER "
+                     "SOURCE_FOLDER...\n",
                      argc > 0 ? argv[0] : "run");
         return false;
     }

@@ -10,13 +10,17 @@
 namespace bench {
 
 // What one measured run is asked to do, from the command line
-// "[--no-flush] <program folder> <target folder> <source folder>...";
-// --no-flush leaves out the run's closing flush, so that the copying alone
-// is timed.
+// "[--no-flush] [--late-write-back] [--workers N] <program folder> <target folder>
+// <source folder>..."; --no-flush leaves out the run's closing flush and the
+// early write back of each copy, which begins the flush's work sooner, so
+// that the copying alone is timed; --late-write-back keeps the flush but
+// leaves every copy's write back to it, even where the run would start it
+// early; --workers sets how many files the run copies at once.
 struct RunRequest {
     std::string programFolder;
     engine::Selection selection;
     engine::FlushTarget flush = platform::flushFileSystem;
+    engine::RunSettings settings;
 };
 
 // Reads the request; returns false (after a usage line on stderr) when the

@@ -64,9 +64,9 @@ std::string logDescription(const platform::Failure& failure, bool ofSourcePath) 
     return failure.description() + " (" + failure.operation().activity + " " + failure.path() + ")";
 }
 
-void appendToLog(const std::string& programFolder, const std::string& line) {
+void appendToLog(const std::string& programFolder, const std::string& lines) {
     try {
-        platform::appendLine(logPath(programFolder), line);
+        platform::appendText(logPath(programFolder), lines);
     } catch (const platform::Failure& failure) {
         throw failure.withOperation(kWritingLog);
     }

@@ -27,10 +27,10 @@ std::string failureLine(const std::string& stamp, const std::string& sourcePath,
 // fault: "Permission denied (creating /mnt/backup/jobs/2001)".
 std::string logDescription(const platform::Failure& failure, bool ofSourcePath);
 
-// Appends one line to the log, opening and closing it around the line so the
-// line is on disk at once. Throws Failure, as one of writing to the log,
-// when it cannot be written.
-void appendToLog(const std::string& programFolder, const std::string& line);
+// Appends `lines` (each already ended by CR LF) to the log, opening and
+// closing it around them so they are in the file at once. Throws Failure,
+// as one of writing to the log, when they cannot be written.
+void appendToLog(const std::string& programFolder, const std::string& lines);
 
 // Opens the log in the desktop's text editor and returns at once.
 // Throws Failure when the editor cannot be started.

@@ -1,6 +1,11 @@
 #include "engine/backup_run.h"
 
+#include <mutex>
+#include <optional>
+
 #include "engine/backup_log.h"
+#include "engine/copy_workers.h"
+#include "engine/ordered_log.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/time_stamp.h"
@@ -13,22 +18,45 @@ namespace {
 
 constexpr platform::Operation kBackingUpTo{"back up to", "backing up to"};
 
-// One backup run: the counts, and whether a failure of the run itself has
-// already been shown, live as long as the run.
+// Lines that wait behind an earlier folder are held in memory up to this
+// much: some 80,000 lines of a usual length, more than the workers copy
+// in most trees while the folder in front of them is being done.
+constexpr std::size_t kLogWindowBytes = std::size_t{8} << 20;
+
+// Starting each copy's write back as it is done lets the device write
+// while the other workers copy, so the closing flush has little left to do.
+// A lone worker would wait for its own requests between copies and lose
+// the batching of the flush: slower, most of all on small files.
+bool earlyWriteBackPays(unsigned workers, std::size_t folders) { return workerThreads(workers, folders) > 1; }
+
+// One backup run: the counts, the log in order, and whether a failure of the
+// run itself has already been shown, live as long as the run. The folders
+// are backed up on the workers, the log is written on the calling thread.
 class Run {
 public:
-    Run(const Selection& selection, const std::string& programFolder, RunObserver& observer)
-        : selection_(selection), programFolder_(programFolder), observer_(observer) {}
+    Run(const Selection& selection, const std::string& programFolder, RunObserver& observer,
+        const RunSettings& settings)
+        : selection_(selection),
+          programFolder_(programFolder),
+          observer_(observer),
+          settings_(settings),
+          log_(selection.sourceFolders.size(), kLogWindowBytes),
+          writeBack_(earlyWriteBackPays(settings.workers, selection.sourceFolders.size())
+                         ? platform::WriteBack::Early
+                         : platform::WriteBack::WithFlush) {}
 
-    RunCounts execute(const FlushTarget& flush, const std::vector<std::string>& mediaFolders) {
+    RunCounts execute(const FlushTarget& flush) {
         saveSelection();
-        if (platform::isAbsentDrive(selection_.targetFolder, mediaFolders)) {
+        if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders)) {
             // Its folder would be made on the system's own disk and filled
             // there, while the drive the user meant sits in a drawer.
             reportRunFailure(platform::deviceUnavailable(kBackingUpTo, selection_.targetFolder));
             return counts_;
         }
-        for (const std::string& entry : selection_.sourceFolders) backUpFolder(entry);
+        const FolderWork work{selection_.sourceFolders.size(),
+                              [this](std::size_t folder) { return destinationOf(folder); },
+                              [this](std::size_t folder) { backUpFolder(folder); }};
+        runCopyWorkers(settings_.workers, work, [this] { writeLog(); }, [this] { log_.abandon(); });
         if (counts_.backedUp > 0) flushTarget(flush);
         return counts_;
     }
@@ -69,23 +97,39 @@ private:
         }
     }
 
-    // A log line that cannot be written does not undo the copy it records,
-    // so the counts stay as they are; the user hears of it as a run failure.
-    void log(const std::string& line) {
-        try {
-            appendToLog(programFolder_, line);
-        } catch (const platform::Failure& failure) {
-            reportRunFailure(failure);
+    // Lines that cannot be written do not undo the copies they record, so
+    // the counts stay as they are; the user hears of it as a run failure.
+    void writeLog() {
+        while (const std::optional<OrderedLog::Lines> lines = log_.takeNext()) {
+            try {
+                appendToLog(programFolder_, lines->text);
+            } catch (const platform::Failure& failure) {
+                reportRunFailure(failure);
+            }
+            for (const OrderedLog::Lines::Span& failure : lines->failures) {
+                observer_.failureLogged(std::string(lines->line(failure)));
+            }
         }
     }
 
-    void logFailure(const std::string& line) {
-        log(line);
-        observer_.failureLogged(line);
+    // The destination a folder's copies go to, or none when it has none
+    // (backUpFolder then fails it).
+    std::string destinationOf(std::size_t folder) const {
+        const std::string& entry = selection_.sourceFolders[folder];
+        if (holdsLineBreak(entry)) return {};
+        try {
+            return platform::destinationFolder(style_, selection_.targetFolder, entry);
+        } catch (const platform::Failure&) {
+            return {};  // the entry cannot be mirrored: its folder failure says why
+        }
     }
 
-    void backUpFolder(const std::string& entry) {
+    // On a worker: every file of one folder, its lines in the folder's lane
+    // of the log, its counts added to the run's when it is done.
+    void backUpFolder(std::size_t lane) {
+        const std::string& entry = selection_.sourceFolders[lane];
         const std::string sourcePrefix = platform::withTrailingSeparator(style_, entry);
+        RunCounts counts;
         try {
             if (holdsLineBreak(entry)) {
                 throw lineBreakFailure(entry);
@@ -106,36 +150,52 @@ private:
                 sourcePath += *name;
                 targetPath.resize(destination.size());
                 targetPath += *name;
-                backUpFile(sourcePath, targetPath, destination, folder);
+                if (!backUpFile(lane, sourcePath, targetPath, destination, folder, counts)) break;
             }
         } catch (const platform::Failure& failure) {
             // The folder cannot be gone through (or no further): one line for
             // it, counted as a file not backed up so the summary never shows
             // a clean run. An entry without a root would read as the root
             // folder itself; it is shown as it was given.
-            ++counts_.processed;
-            ++counts_.notBackedUp;
+            ++counts.processed;
+            ++counts.notBackedUp;
             const bool ofEntry = failure.path() == entry || failure.path() == sourcePrefix;
-            logFailure(failureLine(platform::timeStamp(),
-                                   platform::rootLength(style_, entry) == 0 ? '"' + entry + '"' : sourcePrefix,
-                                   logDescription(failure, ofEntry)));
+            log_.append(lane,
+                        failureLine(platform::timeStamp(),
+                                    platform::rootLength(style_, entry) == 0 ? '"' + entry + '"' : sourcePrefix,
+                                    logDescription(failure, ofEntry)),
+                        OrderedLog::LineKind::Failure);
         }
+        log_.endLane(lane);
+        addCounts(counts);
     }
 
-    void backUpFile(const std::string& sourcePath, const std::string& targetPath, const std::string& destination,
-                    platform::TargetFolder folder) {
-        observer_.showProgress(progressText(sourcePath, destination));
-        ++counts_.processed;
-        try {
-            platform::copyFile(sourcePath, targetPath, folder);
-        } catch (const platform::Failure& failure) {
-            ++counts_.notBackedUp;
-            logFailure(
-                failureLine(platform::timeStamp(), sourcePath, logDescription(failure, failure.path() == sourcePath)));
-            return;
+    // Returns false when the run has been stopped.
+    bool backUpFile(std::size_t lane, const std::string& sourcePath, const std::string& targetPath,
+                    const std::string& destination, platform::TargetFolder folder, RunCounts& counts) {
+        {
+            const std::lock_guard one(progressCall_);
+            observer_.showProgress(progressText(sourcePath, destination));
         }
-        ++counts_.backedUp;
-        log(successLine(platform::timeStamp(), sourcePath));
+        ++counts.processed;
+        try {
+            settings_.copy(sourcePath, targetPath, folder, writeBack_);
+        } catch (const platform::Failure& failure) {
+            ++counts.notBackedUp;
+            return log_.append(
+                lane,
+                failureLine(platform::timeStamp(), sourcePath, logDescription(failure, failure.path() == sourcePath)),
+                OrderedLog::LineKind::Failure);
+        }
+        ++counts.backedUp;
+        return log_.append(lane, successLine(platform::timeStamp(), sourcePath), OrderedLog::LineKind::BackedUp);
+    }
+
+    void addCounts(const RunCounts& folder) {
+        const std::lock_guard lock(countsMutex_);
+        counts_.processed += folder.processed;
+        counts_.backedUp += folder.backedUp;
+        counts_.notBackedUp += folder.notBackedUp;
     }
 
     // Once for the whole target, so every file the log calls backed up is on
@@ -151,9 +211,14 @@ private:
     const Selection& selection_;
     const std::string& programFolder_;
     RunObserver& observer_;
+    const RunSettings& settings_;
     const platform::PathStyle style_ = platform::hostStyle();
+    OrderedLog log_;
+    const platform::WriteBack writeBack_;
+    std::mutex progressCall_;
+    std::mutex countsMutex_;
     RunCounts counts_;
-    bool runFailureReported_ = false;
+    bool runFailureReported_ = false;  // the calling thread's alone
 };
 
 }  // namespace
@@ -185,8 +250,8 @@ bool CreateFolderChain(platform::PathStyle style, const std::string& path, const
 }
 
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
-                    const FlushTarget& flush, const std::vector<std::string>& mediaFolders) {
-    return Run(selection, programFolder, observer).execute(flush, mediaFolders);
+                    const FlushTarget& flush, const RunSettings& settings) {
+    return Run(selection, programFolder, observer, settings).execute(flush);
 }
 
 }  // namespace engine

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/copy_workers.h"
 #include "engine/selection.h"
 #include "platform/failure.h"
+#include "platform/file_ops.h"
 #include "platform/path_rules.h"
 #include "platform/removable_media.h"
 
@@ -21,16 +24,19 @@ struct RunCounts {
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
-    // The progress text before each copy; it must reach the screen at once.
+    // The progress text of a file, just before it is copied; it must reach
+    // the screen at once. Called on the run's worker threads, several files
+    // being copied at once, but never two calls at the same time.
     virtual void showProgress(const std::string& text) = 0;
     // A failure of the run itself (the selection files or the log could not
     // be written; the target's drive is absent, platform::deviceUnavailable,
-    // and then nothing is copied). Called at
-    // most once per run; the run goes on unless the drive is absent.
+    // and then nothing is copied). Called at most once per run, on the thread
+    // that called runBackup; the run goes on unless the drive is absent.
     virtual void reportRunFailure(const platform::Failure& failure) = 0;
-    // Each failure line of the log as the run writes it, even when the log
-    // itself cannot take it. The windows show the log on request alone, so
-    // they need not hear of it.
+    // Each failure line of the log as the run writes it, in the log's order,
+    // even when the log itself cannot take it; on the thread that called
+    // runBackup. The windows show the log on request alone, so they need not
+    // hear of it.
     virtual void failureLogged(const std::string& /*line*/) {}
 };
 
@@ -52,22 +58,44 @@ bool CreateFolderChain(platform::PathStyle style, const std::string& path, const
 // that does nothing, to time the copying alone. Throws Failure.
 using FlushTarget = std::function<void(const std::string& targetRoot)>;
 
+// Copies one file as platform::copyFile does, which is what the program
+// passes; a test may pass one that slows a copy down. Called on the run's
+// worker threads, several at once; the run asks for an early write back
+// when more than one worker runs. Throws Failure.
+using CopyFile = std::function<void(const std::string& source, const std::string& target,
+                                    platform::TargetFolder folder, platform::WriteBack writeBack)>;
+
+struct RunSettings {
+    // How many files are copied at once, each on a worker thread of its own
+    // (no more than there are source folders: a folder is copied by one
+    // worker).
+    unsigned workers = defaultWorkerCount();
+    CopyFile copy = platform::copyFile;
+    // The folders whose subfolders stand for removable drives; tests give
+    // folders of their own to stand for the host's.
+    std::vector<std::string> mediaFolders = platform::removableMediaFolders();
+};
+
 // Runs one backup of `selection`, with the selection files and the log in
-// `programFolder`: saves the selection, mirrors each
-// source folder under the target, copies its drawings (every plain file when
-// allFileTypes is set), logs one line per file, calls `flush` once with the
-// target root after the last copy when anything was backed up, and returns
-// the counts. On its way it removes the temporaries that killed runs left in
-// the program folder and in each destination folder that was there before,
-// never those of a run still going, so programs with other program folders
-// may run over the same target at the same time. Never throws for a file or
-// folder that fails: each such failure is a log line and a not-backed-up
-// count; a failed flush is a run failure. A target that
-// platform::isAbsentDrive finds absent under one of `mediaFolders` is a run
-// failure before the first folder, and the run copies nothing; tests give
-// folders of their own to stand for the host's.
-RunCounts runBackup(const Selection& selection, const std::string& programFolder,
-                    RunObserver& observer, const FlushTarget& flush,
-                    const std::vector<std::string>& mediaFolders = platform::removableMediaFolders());
+// `programFolder`: saves the selection, mirrors each source folder under the
+// target, copies its drawings (every plain file when allFileTypes is set),
+// logs one line per file, calls `flush` once with the target root after the
+// last copy when anything was backed up, and returns the counts. On its way
+// it removes the temporaries that killed runs left in the program folder and
+// in each destination folder that was there before, never those of a run
+// still going, so programs with other program folders may run over the same
+// target at the same time.
+// Several files are copied at once, yet the log, its lines and the counts
+// are those of a run that copies one file after the other: one line per file
+// in the order of the folder list and of each folder's listing, each line
+// written once it and every line before it are known.
+// Never throws for a file or folder that fails: each such failure is a log
+// line and a not-backed-up count; a failed flush is a run failure. A target
+// that platform::isAbsentDrive finds absent under one of the settings'
+// mediaFolders is a run failure before the first folder, and the run copies
+// nothing. What the observer throws ends the run once the copies under way
+// are done, and is rethrown here.
+RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
+                    const FlushTarget& flush, const RunSettings& settings = {});
 
 }  // namespace engine

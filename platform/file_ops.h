@@ -27,9 +27,20 @@ namespace platform {
 // just created, there is no earlier target to check, so the copy goes
 // straight to a new name; should a name be there after all, it is checked
 // as always before anything replaces it.
+//
+// `writeBack` says when the copy's data starts on its way to the device:
+// with the caller's later flush of the file system alone (WithFlush), or
+// asked of the host as soon as the copy is complete (Early), so that while
+// other copies go on the later flush finds most of it written. Early is a
+// request, never a promise: only the flush makes the copy durable. It fails
+// the copy when the host already knows the data cannot be written (an I/O
+// error, a full device), and is skipped where the host cannot start a write
+// back on its own. On Windows each copy is flushed before it takes its name
+// (see flushFileSystem), whichever is asked.
 enum class TargetFolder { MayHoldTarget, JustCreated };
+enum class WriteBack { WithFlush, Early };
 void copyFile(const std::string& source, const std::string& target,
-              TargetFolder folder = TargetFolder::MayHoldTarget);
+              TargetFolder folder = TargetFolder::MayHoldTarget, WriteBack writeBack = WriteBack::WithFlush);
 
 // Whether anything (file, folder, device) exists at `path`, hidden or not.
 bool pathExists(const std::string& path);

@@ -41,9 +41,10 @@ void createEmptyFile(const std::string& path);
 // not one).
 bool plainFileExists(const std::string& path);
 
-// Opens the file for append (creating it), writes `line` and CR LF, closes
-// it; on Windows a character the ANSI code page lacks is written as its
-// stand-in. Throws Failure on a failed open, a short write or a failed close.
-void appendLine(const std::string& path, const std::string& line);
+// Opens the file for append (creating it), writes `text` as it is in one
+// write, closes it; on Windows a character the ANSI code page lacks is
+// written as its stand-in. Throws Failure on a failed open, a short write or
+// a failed close.
+void appendText(const std::string& path, const std::string& text);
 
 }  // namespace platform

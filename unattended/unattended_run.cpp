@@ -64,7 +64,9 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
         const engine::Selection selection{engine::loadTargetFolder(folder), engine::loadSourceFolders(folder),
                                           allFileTypes};
         ErrorStreamObserver observer(err);
-        const engine::RunCounts counts = engine::runBackup(selection, folder, observer, host.flush, host.mediaFolders);
+        engine::RunSettings settings;
+        settings.mediaFolders = host.mediaFolders;
+        const engine::RunCounts counts = engine::runBackup(selection, folder, observer, host.flush, settings);
         printCounts(counts, out);
         if (observer.runFailed()) return kRunFailed;
         return counts.notBackedUp == 0 ? kAllBackedUp : kSomeNotBackedUp;

@@ -152,9 +152,18 @@ void copyContent(int from, const struct stat& opened, AtomicFile& to, const std:
     if (::ftruncate(to.handle().file.get(), length) != 0) throw Failure::fromErrno(kWriting, errno, to.target());
 }
 
+// Asks the host to start writing the copy to its device now.
+void startWriteBack(int fd, const std::string& target) {
+    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0) return;
+    // A file system that cannot start a write back on request still writes
+    // everything at the flush; nothing is lost by going on without.
+    if (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == ESPIPE) return;
+    throw Failure::fromErrno(kWriting, errno, target);
+}
+
 }  // namespace
 
-void copyFile(const std::string& source, const std::string& target, TargetFolder folder) {
+void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack writeBack) {
     Descriptor from(openOrFail(kReading, source, O_RDONLY));
     struct stat st {};
     if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(kReading, errno, source);
@@ -167,6 +176,7 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
     copyContent(from.get(), st, copy, source);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(kWriting, errno, target);
+    if (writeBack == WriteBack::Early) startWriteBack(copy.handle().file.get(), target);
     if (newName) {
         if (copy.commitAsNewName()) return;
         // A name turned up meanwhile, or was there after all in a folder the

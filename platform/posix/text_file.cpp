@@ -41,9 +41,8 @@ bool plainFileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void appendLine(const std::string& path, const std::string& line) {
+void appendText(const std::string& path, const std::string& text) {
     Descriptor file = openPlainFile(kWriting, path, O_WRONLY | O_CREAT | O_APPEND);
-    const std::string text = line + "\r\n";
     writeAll(file.get(), text.data(), text.size(), path);
     file.close(kWriting, path);
 }

@@ -63,7 +63,9 @@ void keepWriteTime(AtomicFile& copy, const BY_HANDLE_FILE_INFORMATION& source) {
 
 }  // namespace
 
-void copyFile(const std::string& source, const std::string& target, TargetFolder folder) {
+// Every copy goes to the disk before it takes its name (see below), which
+// is more than an early write back asks.
+void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack) {
     // Shared for reading only: a source that another program is writing is
     // refused (it is "locked"), not copied half-written.
     FileHandle from(openOrFail(kReading, source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,

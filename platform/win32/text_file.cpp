@@ -46,10 +46,10 @@ bool plainFileExists(const std::string& path) {
            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-void appendLine(const std::string& path, const std::string& line) {
+void appendText(const std::string& path, const std::string& utf8) {
     // The log is read by people: a name the code page lacks is written in
     // its nearest form rather than not at all.
-    const std::string text = ansiFromUtf8(line + "\r\n", Unwritable::Approximate, path);
+    const std::string text = ansiFromUtf8(utf8, Unwritable::Approximate, path);
     FileHandle file(openOrFail(kWriting, path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS));
     writeAll(file.get(), text.data(), text.size(), path);
     file.close(kWriting, path);

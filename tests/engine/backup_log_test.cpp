@@ -21,20 +21,20 @@ TEST(BackupLog, LinesHaveTheirFixedForm) {
               "10-08-2001 14.05 - /jobs\\r\\n2001/a\\nb.dwg - Backup Successfull");
 }
 
-TEST(BackupLog, AppendsLinesWithCarriageReturnLineFeed) {
+TEST(BackupLog, AppendsAfterWhatIsThere) {
     TempDir program;
     EXPECT_EQ(engine::logPath(program.path()), program / "VelMora.log");
 
-    engine::appendToLog(program.path(), "first");
-    engine::appendToLog(program.path(), "second");
+    engine::appendToLog(program.path(), "first\r\n");
+    engine::appendToLog(program.path(), "second\r\nthird\r\n");
 
-    EXPECT_EQ(test_support::readFile(program / "VelMora.log"), "first\r\nsecond\r\n");
+    EXPECT_EQ(test_support::readFile(program / "VelMora.log"), "first\r\nsecond\r\nthird\r\n");
 }
 
 TEST(BackupLog, LogThatCannotBeWrittenIsAFailure) {
     TempDir program;
     test_support::makeFolders(program / "VelMora.log");
-    EXPECT_THROW(engine::appendToLog(program.path(), "line"), platform::Failure);
+    EXPECT_THROW(engine::appendToLog(program.path(), "line\r\n"), platform::Failure);
 }
 
 TEST(BackupLog, ViewLogStartsTheEditorWithTheLogPath) {

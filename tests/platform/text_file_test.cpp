@@ -27,14 +27,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"a\rb\r", {"a", "b"}}, SplitCase{"a\n\r\nb", {"a", "", "b"}},
                       SplitCase{"\r\n", {""}}, SplitCase{std::string("a\0b\n", 4), {std::string("a\0b", 3)}}));
 
-TEST(TextFile, WritesCrLfLinesWholeAndAppendsLines) {
+TEST(TextFile, WritesCrLfLinesWholeAndAppendsText) {
     TempDir dir;
     platform::writeLinesAtomically(dir / "list", {"/a", "/b"});
     EXPECT_EQ(test_support::readFile(dir / "list"), "/a\r\n/b\r\n");
     EXPECT_EQ(platform::readLines(dir / "list"), (std::vector<std::string>{"/a", "/b"}));
-    platform::appendLine(dir / "log", "one");
-    platform::appendLine(dir / "log", "two");
-    EXPECT_EQ(test_support::readFile(dir / "log"), "one\r\ntwo\r\n");
+    platform::appendText(dir / "log", "one\r\n");
+    platform::appendText(dir / "log", "two\r\nthree\r\n");
+    EXPECT_EQ(test_support::readFile(dir / "log"), "one\r\ntwo\r\nthree\r\n");
 }
 
 TEST(TextFile, FailuresNameThePath) {
@@ -42,7 +42,7 @@ TEST(TextFile, FailuresNameThePath) {
     test_support::makeFolders(dir / "folder");
     EXPECT_THROW(platform::readLines(dir / "missing"), platform::Failure);
     EXPECT_THROW(platform::readLines(dir / "folder"), platform::Failure);
-    EXPECT_THROW(platform::appendLine(dir / "folder", "x"), platform::Failure);
+    EXPECT_THROW(platform::appendText(dir / "folder", "x\r\n"), platform::Failure);
     try {
         platform::writeLinesAtomically(dir / "folder", {"x"});
         FAIL();

@@ -46,6 +46,7 @@ struct KillPlan {
     std::vector<SourceFolder> folders;
     int kills;
     std::uint32_t seed;
+    unsigned workers;  // files copied at once
 };
 
 void PrintTo(const KillPlan& plan, std::ostream* os) { *os << plan.name; }
@@ -103,6 +104,12 @@ protected:
         fs::remove(program / engine::kLogFile);
     }
 
+    static engine::RunSettings settings() {
+        engine::RunSettings settings;
+        settings.workers = GetParam().workers;
+        return settings;
+    }
+
     pid_t startRunInChild() const {
         const pid_t pid = fork();
         if (pid < 0) throw std::runtime_error("fork failed");
@@ -110,7 +117,7 @@ protected:
             int code = 0;
             try {
                 test_support::RecordingObserver quiet;
-                engine::runBackup(selection_, program.path(), quiet, platform::flushFileSystem);
+                engine::runBackup(selection_, program.path(), quiet, platform::flushFileSystem, settings());
             } catch (...) {
                 code = 98;
             }
@@ -120,8 +127,11 @@ protected:
     }
 
     // How long one run takes, fork to reaping, the longest of a few.
+    // The median of three runs: one slowed by the rest of the machine (a
+    // flush behind someone else's writes) would spread the kills far past
+    // the end of a usual run.
     std::chrono::microseconds uninterruptedRunTime() const {
-        std::chrono::microseconds longest{0};
+        std::vector<std::chrono::microseconds> times;
         for (int i = 0; i < 3; ++i) {
             restoreEarlierState();
             const auto start = std::chrono::steady_clock::now();
@@ -130,9 +140,10 @@ protected:
             waitpid(pid, &status, 0);
             const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            longest = std::max(longest, took);
+            times.push_back(took);
         }
-        return longest;
+        std::sort(times.begin(), times.end());
+        return times[1];
     }
 
     AfterKill inspectAfterKill(int kill) const {
@@ -212,7 +223,13 @@ TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
     AfterKill total;
     int killedBeforeAnyCopy = 0, killedMidway = 0, finishedFirst = 0;
     const int drawings = static_cast<int>(copies_.size());
-    for (int kill = 0; kill < plan.kills; ++kill) {
+    // Kills that all miss the copies prove nothing about a half-made copy.
+    // Where the copies are a small part of the run (a slow flush, a busy
+    // machine), more kills are made, up to four times the plan, until
+    // enough have landed among them.
+    const int enoughMidway = plan.kills / 20;
+    int kill = 0;
+    for (; kill < plan.kills || (killedMidway < enoughMidway && kill < 4 * plan.kills); ++kill) {
         const long delay = kill % 4 == 0 ? early(random) : anywhere(random);
         restoreEarlierState();
         const pid_t pid = startRunInChild();
@@ -232,7 +249,8 @@ TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
         else if (seen.replaced < drawings) ++killedMidway;
 
         test_support::RecordingObserver observer;
-        const engine::RunCounts counts = engine::runBackup(selection_, program.path(), observer, platform::flushFileSystem);
+        const engine::RunCounts counts =
+            engine::runBackup(selection_, program.path(), observer, platform::flushFileSystem, settings());
         EXPECT_EQ(counts.processed, drawings);
         EXPECT_EQ(counts.backedUp, drawings);
         EXPECT_EQ(counts.notBackedUp, 0);
@@ -244,38 +262,39 @@ TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
         }
     }
 
-    reliability::printFigure(std::string("interruption ") + plan.name + ": run " + std::to_string(runTime.count()) +
-                             " us, kills " + std::to_string(plan.kills) + " (before any copy " +
+    reliability::printFigure(std::string("interruption ") + plan.name + ", " + std::to_string(plan.workers) +
+                             " workers: run " + std::to_string(runTime.count()) +
+                             " us, kills " + std::to_string(kill) + " (before any copy " +
                              std::to_string(killedBeforeAnyCopy) + ", midway " + std::to_string(killedMidway) +
                              ", run had finished " + std::to_string(finishedFirst) + "), earlier copies damaged " +
                              std::to_string(total.damaged) + ", selections lost " + std::to_string(total.selectionLost));
     EXPECT_EQ(total.damaged, 0);
     EXPECT_EQ(total.selectionLost, 0);
-    // Kills that all miss the copies prove nothing about a half-made copy. On
-    // a disk the closing flush fills most of the run and one kill in twelve
-    // landed midway at worst; in memory over half do.
-    EXPECT_GE(killedMidway, plan.kills / 20) << "too few kills landed among the copies";
+    EXPECT_GE(killedMidway, enoughMidway) << "too few kills landed among the copies";
 }
 
+const std::vector<SourceFolder> kLargeAndSmallDrawings = {
+    {"src/jobs/2001", {{"BIG1.DWG", 3 * MiB, true}, {"PLAN.DWG", 20000, true}, {"new.dwg", 5000, false}}},
+    {"src/jobs/2002",
+     {{"BIG2.DWG", 2 * MiB, true}, {"a.dwg", 1, true}, {"B.DWG", 8192, false}, {"C.DWG", 0, true}, {"d.DWG", 70000, true}}},
+    {"src/archive/old", {{"BIG3.DWG", 3 * MiB / 2, false}, {"E.DWG", 300, true}, {"F.DWG", 4000, true}}}};
+
+const std::vector<SourceFolder> kManySmallFolders = {
+    {"src/a", {{"1.DWG", 100, true}, {"2.DWG", 2000, true}, {"3.DWG", 30000, false}}},
+    {"src/b", {{"1.DWG", 0, false}, {"2.DWG", 65536, true}}},
+    {"src/c/d", {{"x.dwg", 12000, true}, {"y.dwg", 5, true}, {"z.dwg", 40000, true}}},
+    {"src/c/e", {{"only.dwg", 9000, true}}},
+    {"src/f", {{"1.DWG", 700, true}, {"2.DWG", 7000, false}, {"3.DWG", 70000, true}, {"4.DWG", 1, true}}},
+    {"src/g/h/i", {{"deep.dwg", 25000, true}}}};
+
+// Each tree with one worker and with a worker for every folder, so that a
+// kill also falls while several copies are under way at once.
 INSTANTIATE_TEST_SUITE_P(
     Plans, Interruption,
-    testing::Values(
-        KillPlan{"LargeAndSmallDrawings",
-                 {{"src/jobs/2001", {{"BIG1.DWG", 3 * MiB, true}, {"PLAN.DWG", 20000, true}, {"new.dwg", 5000, false}}},
-                  {"src/jobs/2002",
-                   {{"BIG2.DWG", 2 * MiB, true}, {"a.dwg", 1, true}, {"B.DWG", 8192, false}, {"C.DWG", 0, true}, {"d.DWG", 70000, true}}},
-                  {"src/archive/old", {{"BIG3.DWG", 3 * MiB / 2, false}, {"E.DWG", 300, true}, {"F.DWG", 4000, true}}}},
-                 120,
-                 20011008},
-        KillPlan{"ManySmallFolders",
-                 {{"src/a", {{"1.DWG", 100, true}, {"2.DWG", 2000, true}, {"3.DWG", 30000, false}}},
-                  {"src/b", {{"1.DWG", 0, false}, {"2.DWG", 65536, true}}},
-                  {"src/c/d", {{"x.dwg", 12000, true}, {"y.dwg", 5, true}, {"z.dwg", 40000, true}}},
-                  {"src/c/e", {{"only.dwg", 9000, true}}},
-                  {"src/f", {{"1.DWG", 700, true}, {"2.DWG", 7000, false}, {"3.DWG", 70000, true}, {"4.DWG", 1, true}}},
-                  {"src/g/h/i", {{"deep.dwg", 25000, true}}}},
-                 100,
-                 19990101}),
+    testing::Values(KillPlan{"LargeAndSmallDrawings", kLargeAndSmallDrawings, 120, 20011008, 1},
+                    KillPlan{"LargeAndSmallDrawingsAtOnce", kLargeAndSmallDrawings, 120, 20011009, 3},
+                    KillPlan{"ManySmallFolders", kManySmallFolders, 100, 19990101, 1},
+                    KillPlan{"ManySmallFoldersAtOnce", kManySmallFolders, 100, 19990102, 6}),
     [](const testing::TestParamInfo<KillPlan>& info) { return std::string(info.param.name); });
 
 }  // namespace

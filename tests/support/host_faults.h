@@ -16,7 +16,7 @@ namespace test_support {
 
 // (CopyFileRange failing with EXDEV plays a target on another file system,
 // into which the kernel cannot copy.)
-enum class HostCall { Fsync, Close, Mkdir, CopyFileRange };
+enum class HostCall { Fsync, Close, Mkdir, CopyFileRange, SyncFileRange };
 
 // The next call of `call` that this thread makes fails with `err`. A close
 // still releases its descriptor, as the host's own does when it fails.

@@ -98,7 +98,7 @@ TEST_F(UnattendedRun, ALogThatCannotBeWrittenFailsTheRunAfterItsCopies) {
     makeFolders(log);
     EXPECT_EQ(run(), unattended::kRunFailed);
     EXPECT_EQ(out.str(), "2 Files Processed\n2 Files Backed Up\n0 Files NOT Backed Up\n");
-    const std::string refusal = test_support::descriptionOf([&] { platform::appendLine(log, "x"); });
+    const std::string refusal = test_support::descriptionOf([&] { platform::appendText(log, "x\r\n"); });
     EXPECT_EQ(err.str(), "drawing-backup: Cannot write to the log " + log + ": " + refusal + "\n");
     EXPECT_EQ(test_support::readFile(mirror(target) + "B.DWG"), "b");
 }

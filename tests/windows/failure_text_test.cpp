@@ -116,7 +116,7 @@ std::vector<FailureCase> failureCases() {
                     [](const Paths& p) {
                         const std::string log = engine::logPath(p.program);
                         return std::vector<std::string>{"Cannot write to the log " + log + ": " +
-                                                        descriptionOf([&] { platform::appendLine(log, "x"); })};
+                                                        descriptionOf([&] { platform::appendText(log, "x\r\n"); })};
                     },
                     kNoBoxes},
         FailureCase{"MirrorFolderBlockedByAPlainFile",

@@ -68,8 +68,11 @@ TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
     makeFolders(work / "media");
     const std::string absent = work / "media/BACKUP";
 
-    const RunCounts result = engine::runBackup({absent, {source}, false}, program.path(), observer,
-                                               platform::flushFileSystem, {work / "media"});
+    engine::RunSettings settings;
+    settings.mediaFolders = {work / "media"};
+
+    const RunCounts result =
+        engine::runBackup({absent, {source}, false}, program.path(), observer, platform::flushFileSystem, settings);
 
     EXPECT_EQ(countsOf(result), Counts(0, 0, 0));
     EXPECT_FALSE(platform::pathExists(absent));
@@ -86,7 +89,7 @@ TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
     const std::string elsewhere = work / "elsewhere/BACKUP";
     observer.runFailures.clear();
     EXPECT_EQ(countsOf(engine::runBackup({elsewhere, {source}, false}, program.path(), observer,
-                                       platform::flushFileSystem, {work / "media"})),
+                                       platform::flushFileSystem, settings)),
               Counts(1, 1, 0));
     EXPECT_TRUE(observer.runFailures.empty());
     EXPECT_EQ(readFile(elsewhere + source + "/PLAN.DWG"), "drawing PLAN.DWG");

@@ -199,6 +199,35 @@ TEST_P(CopyFile, ACopyIntoAnotherFileSystemGoesThroughABufferWithItsBytesEqual) 
     EXPECT_TRUE(sameBytes(target(), source()));
 }
 
+// An early write back that the host refuses for an error already known
+// fails the copy as a failed write would; one the file system cannot start
+// is left to the flush.
+TEST_P(CopyFile, EarlyWriteBackFailsTheCopyOnlyForAnError) {
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "replacing an earlier copy" : "new target");
+        if (earlier) writeFile(target(), "earlier backup");
+        test_support::failNextCall(test_support::HostCall::SyncFileRange, ENOSPC);
+        try {
+            platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget, platform::WriteBack::Early);
+            ADD_FAILURE() << "copy succeeded";
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.number(), ENOSPC) << failure.what();
+        }
+        if (earlier) {
+            EXPECT_EQ(readFile(target()), "earlier backup");
+        } else {
+            EXPECT_FALSE(platform::pathExists(target()));
+        }
+
+        test_support::failNextCall(test_support::HostCall::SyncFileRange, EINVAL);
+        platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget, platform::WriteBack::Early);
+        EXPECT_EQ(readFile(target()), "new drawing");
+        EXPECT_EQ(test_support::modificationTime(target()), 1000000000);
+        EXPECT_FALSE(test_support::hostFaultPending());
+        ASSERT_EQ(unlink(target().c_str()), 0);
+    }
+}
+
 // The set-id bits of a model would act for the new folder's owner; a set
 // group bit from its parent is the target's own rule and stays.
 TEST(FileOps, AFolderTakesItsModelsBitsButNoSetIdBitOfIt) {

@@ -94,7 +94,7 @@ TEST_P(NotAPlainFileUnderTheName, FailsAtOnceWithAClearDescription) {
     const std::pair<const char*, std::function<void()>> uses[] = {
         {"read", [&] { platform::readLines(path); }},
         {"create", [&] { platform::createEmptyFile(path); }},
-        {"append", [&] { platform::appendLine(path, "line"); }},
+        {"append", [&] { platform::appendText(path, "line\r\n"); }},
         {"rewrite", [&] { platform::writeLinesAtomically(path, {"line"}); }},
     };
     const int code = test_support::runInChildWithin(10, [&] {

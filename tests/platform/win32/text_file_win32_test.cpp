@@ -37,7 +37,7 @@ TEST_F(AnsiCodePage, ANameItCannotHoldIsRefusedAndTheFileKept) {
 }
 
 TEST_F(AnsiCodePage, TheLogTakesSuchANameInItsNearestForm) {
-    platform::appendLine(dir / "VelMora.log", "C:\\\xE6\x9D\xB1 - Backup Successfull");
+    platform::appendText(dir / "VelMora.log", "C:\\\xE6\x9D\xB1 - Backup Successfull\r\n");
     EXPECT_EQ(readFile(dir / "VelMora.log"), "C:\\? - Backup Successfull\r\n");
 }
 

@@ -27,7 +27,7 @@ struct ArmedFault {
 
 // Armed per thread, so that a thread of the test framework or of the code
 // under test never meets a fault meant for another call.
-thread_local ArmedFault armed[4];
+thread_local ArmedFault armed[static_cast<int>(HostCall::SyncFileRange) + 1];  // one for each HostCall, the last one last
 std::atomic<bool> unnamedFilesRefused{false};
 
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
@@ -86,6 +86,7 @@ int __real_close(int fd);
 int __real_fsync(int fd);
 int __real_mkdir(const char* path, mode_t mode);
 ssize_t __real_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags);
+int __real_sync_file_range(int fd, off_t offset, off_t count, unsigned flags);
 
 int __wrap_open(const char* path, int flags, ...) {
     int mode = 0;
@@ -127,6 +128,11 @@ ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffse
     return test_support::failsNow(test_support::HostCall::CopyFileRange)
                ? -1
                : __real_copy_file_range(in, inOffset, out, outOffset, size, flags);
+}
+
+int __wrap_sync_file_range(int fd, off_t offset, off_t count, unsigned flags) {
+    return test_support::failsNow(test_support::HostCall::SyncFileRange) ? -1
+                                                                          : __real_sync_file_range(fd, offset, count, flags);
 }
 
 }  // extern "C"

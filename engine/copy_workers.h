@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace engine {
+
+// How many workers a run has unless told otherwise: the cores, at most 8.
+// Beyond 8 the copying of small files gains next to nothing on one device,
+// and on fewer cores the extra threads only wait.
+unsigned defaultWorkerCount() noexcept;
+
+// How many threads runCopyWorkers starts for `folders` folders when asked
+// for `workers`: at least one where there is a folder, and no more than
+// there are folders, since a worker only ever holds one folder.
+std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept;
+
+// The folders of one run, for the workers to back up.
+struct FolderWork {
+    std::size_t folders = 0;
+    // The folder that folder `i` is copied into, or empty when it has none.
+    // Two folders with the same destination are never backed up at once.
+    std::function<std::string(std::size_t i)> destinationOf;
+    // Backs up folder `i`, all of its files. A failure of the folder or of a
+    // file is the callee's to record; anything it throws ends the run.
+    std::function<void(std::size_t i)> backUp;
+};
+
+// Backs up every folder of `work` on up to `workers` threads at once, and
+// meanwhile runs `alongside` on the calling thread; returns once both are
+// done. Folders are taken in list order, each by one worker that goes
+// through all of its files: the workers copy into different folders, so
+// they never contend for one folder's entries, and each folder's files are
+// copied in its listing's order.
+//
+// When a worker or `alongside` throws, `stop` is called once (it must make
+// `alongside` and every `backUp` return soon), no further folder is started,
+// and the first exception is rethrown here once every thread has ended.
+// Throws std::system_error when no thread can be started.
+void runCopyWorkers(unsigned workers, const FolderWork& work, const std::function<void()>& alongside,
+                    const std::function<void()>& stop);
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#include "engine/ordered_log.h"
+
+namespace engine {
+
+OrderedLog::OrderedLog(std::size_t lanes, std::size_t windowBytes) : lanes_(lanes), windowBytes_(windowBytes) {}
+
+bool OrderedLog::append(std::size_t lane, std::string_view line, LineKind kind) {
+    std::unique_lock lock(mutex_);
+    // The lane in front waits only for its own lines to be taken, which
+    // always happens; a later lane waits for the window, which the front
+    // empties by moving on.
+    roomMade_.wait(lock, [&] {
+        if (abandoned_) return true;
+        return lane == front_ ? lanes_[lane].lines.text.size() < windowBytes_ : heldBytes_ < windowBytes_;
+    });
+    if (abandoned_) return false;
+    Lines& lines = lanes_[lane].lines;
+    std::string& text = lines.text;
+    if (kind == LineKind::Failure) lines.failures.push_back({text.size(), line.size()});
+    text.append(line);
+    text.append("\r\n");
+    heldBytes_ += line.size() + 2;
+    if (lane == front_) frontReady_.notify_one();
+    return true;
+}
+
+void OrderedLog::endLane(std::size_t lane) {
+    const std::lock_guard lock(mutex_);
+    lanes_[lane].ended = true;
+    if (lane == front_) frontReady_.notify_one();
+}
+
+bool OrderedLog::collectFront(Lines& out) {
+    bool moved = false;
+    while (front_ < lanes_.size()) {
+        Lane& lane = lanes_[front_];
+        if (!lane.lines.text.empty()) {
+            // One lane's lines at a time, handed over whole rather than
+            // copied: a lane held back may fill the window alone.
+            if (!out.text.empty()) break;
+            std::swap(out, lane.lines);
+        }
+        if (!lane.ended) break;
+        ++front_;
+        moved = true;
+    }
+    return moved;
+}
+
+std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (abandoned_) return std::nullopt;
+        Lines out;
+        const bool moved = collectFront(out);
+        heldBytes_ -= out.text.size();
+        if (moved || !out.text.empty()) roomMade_.notify_all();
+        if (!out.text.empty()) return out;
+        if (front_ == lanes_.size()) return std::nullopt;
+        frontReady_.wait(lock);
+    }
+}
+
+void OrderedLog::abandon() {
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    frontReady_.notify_all();
+    roomMade_.notify_all();
+}
+
+}  // namespace engine

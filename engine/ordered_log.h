@@ -1,0 +1,82 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The run's log lines in the order of the folder list and of each folder's
+// listing, whatever order the workers finish in. Each folder is a lane that
+// one thread fills in its own order. The lane in front (the first that has
+// not ended) is handed on as its lines come; a later lane's lines wait here
+// until every lane before it has ended. What waits is held up to a window of
+// `windowBytes`: once that is full, a later lane's next line blocks until
+// the front moves on. The lane in front never blocks, so the log always
+// moves, and memory stays bounded whatever the number of files.
+//
+// Safe to use from any number of threads at once.
+class OrderedLog {
+public:
+    enum class LineKind { BackedUp, Failure };
+
+    // Lines handed on together, and which of them tell of a failure.
+    struct Lines {
+        struct Span {
+            std::size_t start;
+            std::size_t size;  // without the line end
+        };
+        std::string text;  // each line ended by CR LF
+        std::vector<Span> failures;
+
+        std::string_view line(const Span& span) const { return std::string_view(text).substr(span.start, span.size); }
+    };
+
+    OrderedLog(std::size_t lanes, std::size_t windowBytes);
+
+    // Adds `line` (without a line end) as the next line of `lane`. Blocks
+    // while the window is full and `lane` is not in front. Returns false,
+    // without adding anything, once the log has been abandoned: the caller
+    // should stop.
+    bool append(std::size_t lane, std::string_view line, LineKind kind);
+
+    // Says that `lane` has no more lines. Every lane must end, empty or not,
+    // before the lanes after it can be handed on.
+    void endLane(std::size_t lane);
+
+    // Waits until lines are next in order and returns them in order: all
+    // that one lane has ready (the next call returns the next lane's).
+    // Returns nullopt once every lane has ended and all their lines have
+    // been returned, or once the log is abandoned.
+    std::optional<Lines> takeNext();
+
+    // Gives up: takeNext returns nullopt and append returns false from now
+    // on, without waiting.
+    void abandon();
+
+private:
+    struct Lane {
+        Lines lines;  // not yet handed on
+        bool ended = false;
+    };
+
+    // Moves the lines of one lane into `out`: the first, from the front on,
+    // that has any. Lanes that have ended are passed on the way; returns
+    // whether the front moved.
+    bool collectFront(Lines& out);
+
+    std::mutex mutex_;
+    std::condition_variable frontReady_;  // lines in front, or the front moved
+    std::condition_variable roomMade_;    // the window emptied, or the front moved
+    std::vector<Lane> lanes_;
+    const std::size_t windowBytes_;
+    std::size_t front_ = 0;
+    std::size_t heldBytes_ = 0;
+    bool abandoned_ = false;
+};
+
+}  // namespace engine

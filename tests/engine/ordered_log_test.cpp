@@ -1,0 +1,116 @@
+#include "engine/ordered_log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using Kind = engine::OrderedLog::LineKind;
+
+// The text of the lines the log hands on next, or nullopt when it says
+// there are none.
+std::optional<std::string> takeText(engine::OrderedLog& log) {
+    const std::optional<engine::OrderedLog::Lines> lines = log.takeNext();
+    if (!lines) return std::nullopt;
+    return lines->text;
+}
+
+// Everything the log hands on, until it says there is no more.
+std::string takeAll(engine::OrderedLog& log) {
+    std::string all;
+    while (const std::optional<std::string> text = takeText(log)) all += *text;
+    return all;
+}
+
+TEST(OrderedLog, LanesFilledInAnyOrderComeOutInLaneOrder) {
+    constexpr std::size_t kLanes = 6;
+    constexpr int kLines = 200;
+    // A small window, so that later lanes are held back again and again.
+    engine::OrderedLog log(kLanes, 512);
+    std::string expected;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        for (int i = 0; i < kLines; ++i) expected += std::to_string(lane) + "." + std::to_string(i) + "\r\n";
+    }
+
+    std::future<std::string> taken = std::async(std::launch::async, [&] { return takeAll(log); });
+    std::vector<std::thread> fillers;
+    // The last lanes start first; each goes at a pace of its own.
+    for (std::size_t lane = kLanes; lane-- > 0;) {
+        fillers.emplace_back([&log, lane] {
+            std::minstd_rand pause(static_cast<unsigned>(lane) + 1);
+            for (int i = 0; i < kLines; ++i) {
+                if (pause() % 16 == 0) std::this_thread::sleep_for(100us);
+                ASSERT_TRUE(log.append(lane, std::to_string(lane) + "." + std::to_string(i), Kind::BackedUp));
+            }
+            log.endLane(lane);
+        });
+    }
+    for (std::thread& filler : fillers) filler.join();
+
+    EXPECT_EQ(taken.get(), expected);
+}
+
+TEST(OrderedLog, TheLaneInFrontIsHandedOnLineByLineAndEmptyLanesPassAtOnce) {
+    engine::OrderedLog log(4, 1024);
+    log.endLane(0);  // a folder with nothing in it
+    ASSERT_TRUE(log.append(1, "first", Kind::BackedUp));
+    EXPECT_EQ(takeText(log), "first\r\n") << "without waiting for its lane to end";
+    ASSERT_TRUE(log.append(2, "behind", Kind::BackedUp));
+    ASSERT_TRUE(log.append(1, "second", Kind::BackedUp));
+    EXPECT_EQ(takeText(log), "second\r\n");
+    log.endLane(2);
+    log.endLane(1);
+    EXPECT_EQ(takeText(log), "behind\r\n");
+    log.endLane(3);
+    EXPECT_EQ(takeText(log), std::nullopt);
+}
+
+TEST(OrderedLog, AFullWindowHoldsBackLaterLanesButNeverTheFront) {
+    engine::OrderedLog log(3, 16);
+    ASSERT_TRUE(log.append(2, "0123456789abcdef", Kind::BackedUp));  // fills the window alone
+    std::future<std::string> taken = std::async(std::launch::async, [&] { return takeAll(log); });
+    std::atomic<bool> appended{false};
+    std::thread later([&] {
+        EXPECT_TRUE(log.append(1, "held", Kind::BackedUp));
+        appended = true;
+        log.endLane(1);
+    });
+    // The front goes on while the window is full, however much it writes.
+    std::string front;
+    for (int i = 0; i < 100; ++i) {
+        const std::string line = "front line " + std::to_string(i);
+        ASSERT_TRUE(log.append(0, line, Kind::BackedUp));
+        front += line + "\r\n";
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(appended) << "a later lane added to a full window";
+
+    log.endLane(0);
+    later.join();
+    log.endLane(2);
+    EXPECT_EQ(taken.get(), front + "held\r\n0123456789abcdef\r\n");
+}
+
+TEST(OrderedLog, AbandonedLogReleasesEveryoneWaiting) {
+    engine::OrderedLog log(2, 4);
+    ASSERT_TRUE(log.append(1, "full", Kind::BackedUp));
+    std::future<bool> held = std::async(std::launch::async, [&] { return log.append(1, "waits", Kind::BackedUp); });
+    std::future<std::optional<std::string>> taker = std::async(std::launch::async, [&] { return takeText(log); });
+
+    log.abandon();
+
+    EXPECT_FALSE(held.get());
+    EXPECT_EQ(taker.get(), std::nullopt);
+    EXPECT_FALSE(log.append(0, "after", Kind::BackedUp));
+}
+
+}  // namespace

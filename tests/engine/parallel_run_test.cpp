@@ -1,0 +1,297 @@
+// A run that copies several files at once must look, in its log, its counts,
+// its progress and its target, exactly like one that copies one file after
+// the other.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/backup_log.h"
+#include "engine/backup_run.h"
+#include "platform/file_ops.h"
+#include "platform/listing.h"
+#include "tests/support/log_entries.h"
+#include "tests/support/recording_observer.h"
+#include "tests/support/run_counts.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Counts;
+using test_support::countsOf;
+using namespace std::chrono_literals;
+using test_support::makeFolders;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeFile;
+
+// Long enough for any copy here to have happened; reached only when the run
+// does not do what the test waits for.
+constexpr auto kPatience = 20s;
+
+// Every file under `root` with its content.
+std::map<std::string, std::string> filesUnder(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) files[entry.path().string()] = readFile(entry.path().string());
+    }
+    return files;
+}
+
+// The drawings of a folder in the order a run meets them.
+std::vector<std::string> listedDrawings(const std::string& folder) {
+    platform::DirectoryListing listing(folder + "/*.dwg", platform::ListFilter::PlainFiles);
+    std::vector<std::string> paths;
+    while (const std::optional<std::string> name = listing.next()) paths.push_back(folder + "/" + *name);
+    return paths;
+}
+
+class ParallelRun : public testing::Test {
+protected:
+    // A source folder under the work folder with `count` drawings.
+    std::string folderWith(const std::string& relative, int count) const {
+        const std::string folder = work / relative;
+        makeFolders(folder);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "D" + std::to_string(i) + ".DWG";
+            writeFile(folder + "/" + name, relative + " drawing " + std::to_string(i));
+        }
+        return folder;
+    }
+
+    engine::RunCounts run(const std::vector<std::string>& folders, const engine::RunSettings& settings,
+                          const engine::FlushTarget& flush = platform::flushFileSystem) {
+        return engine::runBackup({target, folders, false}, program.path(), observer, flush, settings);
+    }
+
+    std::vector<std::string> log() const { return test_support::logEntries(engine::logPath(program.path())); }
+
+    // The lines in the log so far, read while the run may be writing it.
+    std::size_t linesInLog() const {
+        const std::string path = engine::logPath(program.path());
+        if (!fs::exists(path)) return 0;
+        const std::string text = readFile(path);
+        std::size_t lines = 0;
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+        return lines;
+    }
+
+    TempDir program;
+    TempDir work;
+    const std::string target = work / "target";
+    test_support::RecordingObserver observer;
+};
+
+TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
+    const std::string a = folderWith("src/a", 3);
+    const std::string b = folderWith("src/b", 4);
+    const std::string many = folderWith("src/many", 40);
+    const std::string blocked = folderWith("blocked/c", 1);
+    const std::string empty = folderWith("src/empty", 0);
+    const std::string vanishing = b + "/D2.DWG";
+    const std::vector<std::string> folders = {a,     "relative/entry", b,       blocked, work / "src/missing",
+                                              empty, many,             a /* listed twice */};
+    // What an earlier backup and the user left: a read-only copy, a plain
+    // file where a mirror folder must go, and the source that will vanish.
+    const auto arrange = [&] {
+        fs::remove_all(target);
+        fs::remove(engine::logPath(program.path()));
+        writeFile(target + a + "/D1.DWG", "earlier, read-only");
+        ASSERT_EQ(chmod((target + a + "/D1.DWG").c_str(), 0444), 0);
+        writeFile(target + work.path() + "/blocked", "a plain file where a mirror folder must go");
+        writeFile(vanishing, "drawing that vanishes before its copy");
+    };
+    engine::RunSettings settings;
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
+        if (source == vanishing) fs::remove(source);
+        platform::copyFile(source, copy, folder, writeBack);
+    };
+
+    arrange();
+    settings.workers = 1;
+    const Counts oneCounts = countsOf(run(folders, settings));
+    const std::vector<std::string> oneLog = log();
+    std::vector<std::string> oneProgress = observer.progress;
+    std::sort(oneProgress.begin(), oneProgress.end());
+    const std::vector<std::string> oneFailureLines = observer.failureLines;
+    const std::map<std::string, std::string> oneTarget = filesUnder(target);
+    ASSERT_EQ(oneCounts, Counts(3 + 1 + 4 + 1 + 40 + 3, 2 + 3 + 40 + 2, 1 + 1 + 1 + 1 + 1));
+    ASSERT_EQ(oneLog.size(), 52u);
+
+    for (const unsigned workers : {2u, 3u, 8u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        arrange();
+        observer.progress.clear();
+        observer.failureLines.clear();
+        settings.workers = workers;
+        EXPECT_EQ(countsOf(run(folders, settings)), oneCounts);
+        EXPECT_EQ(log(), oneLog);
+        EXPECT_EQ(observer.failureLines, oneFailureLines) << "failure lines told in the log's order";
+        std::vector<std::string> progress = observer.progress;
+        std::sort(progress.begin(), progress.end());
+        EXPECT_EQ(progress, oneProgress);
+        EXPECT_EQ(filesUnder(target), oneTarget);
+    }
+    EXPECT_TRUE(observer.runFailures.empty());
+}
+
+// Waits, with the patience of a test, until `done` holds.
+void waitUntil(const std::function<bool()>& done, const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "never came: " << what;
+            return;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+TEST_F(ParallelRun, LinesOfLaterFoldersWaitForAnEarlierFolderThatIsSlow) {
+    std::vector<std::string> folders;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4; ++i) {
+        folders.push_back(folderWith("src/" + std::to_string(i), 5));
+        for (const std::string& path : listedDrawings(folders.back())) expected.push_back(path + " - Backup Successfull");
+    }
+    std::mutex mutex;
+    int laterCopies = 0;
+    bool heldOnce = false;
+    std::size_t linesWhileHeld = 0;
+    engine::RunSettings settings;
+    settings.workers = 4;
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
+        if (source.rfind(folders[0] + "/", 0) != 0) {
+            platform::copyFile(source, copy, folder, writeBack);
+            const std::lock_guard lock(mutex);
+            ++laterCopies;
+            return;
+        }
+        if (!std::exchange(heldOnce, true)) {
+            // The first file of the first folder takes longer than all the
+            // others together.
+            waitUntil(
+                [&] {
+                    const std::lock_guard lock(mutex);
+                    return laterCopies == 15;
+                },
+                "the later folders' copies");
+            std::this_thread::sleep_for(20ms);  // time enough to write their lines, were they written
+            linesWhileHeld = linesInLog();
+        }
+        platform::copyFile(source, copy, folder, writeBack);
+    };
+
+    EXPECT_EQ(countsOf(run(folders, settings)), Counts(20, 20, 0));
+
+    EXPECT_EQ(linesWhileHeld, 0u) << "lines written before the line of an earlier file";
+    EXPECT_EQ(log(), expected);
+}
+
+TEST_F(ParallelRun, EachLineIsWrittenOnceItAndEveryLineBeforeItAreKnown) {
+    const std::string first = folderWith("src/first", 4);
+    const std::string second = folderWith("src/second", 2);
+    const std::vector<std::string> firstFiles = listedDrawings(first);
+    engine::RunSettings settings;
+    settings.workers = 2;
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
+        // The last copy of the first folder waits until the lines of the
+        // files before it are in the log.
+        if (source == firstFiles.back()) {
+            waitUntil([&] { return linesInLog() == firstFiles.size() - 1; }, "the lines of the earlier files");
+        }
+        platform::copyFile(source, copy, folder, writeBack);
+    };
+
+    EXPECT_EQ(countsOf(run({first, second}, settings)), Counts(6, 6, 0));
+
+    std::vector<std::string> expected;
+    for (const std::string& path : firstFiles) expected.push_back(path + " - Backup Successfull");
+    for (const std::string& path : listedDrawings(second)) expected.push_back(path + " - Backup Successfull");
+    EXPECT_EQ(log(), expected);
+}
+
+TEST_F(ParallelRun, FlushComesOnceAfterEveryCopyAndEveryLine) {
+    std::vector<std::string> folders;
+    for (int i = 0; i < 6; ++i) folders.push_back(folderWith("src/" + std::to_string(i), 10));
+    int flushes = 0;
+    std::size_t copiesAtFlush = 0;
+    std::size_t linesAtFlush = 0;
+    const engine::FlushTarget flush = [&](const std::string& root) {
+        ++flushes;
+        EXPECT_EQ(root, target + "/");
+        copiesAtFlush = filesUnder(target).size();
+        linesAtFlush = log().size();
+    };
+    engine::RunSettings settings;
+    settings.workers = 4;
+
+    EXPECT_EQ(countsOf(run(folders, settings, flush)), Counts(60, 60, 0));
+
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(copiesAtFlush, 60u);
+    EXPECT_EQ(linesAtFlush, 60u);
+}
+
+// Early write back overlaps the flush with the copying of other workers;
+// a lone worker is slower with it.
+TEST_F(ParallelRun, CopiesAskForEarlyWriteBackWhenMoreThanOneWorkerRuns) {
+    const std::vector<std::string> three = {folderWith("src/a", 2), folderWith("src/b", 2), folderWith("src/c", 2)};
+    struct Case {
+        unsigned workers;
+        std::size_t folders;
+        platform::WriteBack expected;
+    };
+    for (const Case& c : {Case{1, 3, platform::WriteBack::WithFlush}, Case{4, 1, platform::WriteBack::WithFlush},
+                          Case{2, 3, platform::WriteBack::Early}, Case{8, 3, platform::WriteBack::Early}}) {
+        SCOPED_TRACE(std::to_string(c.workers) + " workers, " + std::to_string(c.folders) + " folders");
+        fs::remove_all(target);
+        std::mutex mutex;
+        std::vector<platform::WriteBack> asked;
+        engine::RunSettings settings;
+        settings.workers = c.workers;
+        settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                            platform::WriteBack writeBack) {
+            platform::copyFile(source, copy, folder, writeBack);
+            const std::lock_guard lock(mutex);
+            asked.push_back(writeBack);
+        };
+        const std::vector<std::string> folders(three.begin(), three.begin() + static_cast<long>(c.folders));
+
+        EXPECT_EQ(countsOf(run(folders, settings)), Counts(2 * c.folders, 2 * c.folders, 0));
+
+        EXPECT_EQ(asked, std::vector<platform::WriteBack>(2 * c.folders, c.expected));
+    }
+}
+
+TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {
+    std::vector<std::string> folders;
+    for (int i = 0; i < 4; ++i) folders.push_back(folderWith("src/" + std::to_string(i), 20));
+    test_support::RecordingObserver throwing;
+    throwing.beforeCopy = [&](const std::string&) {
+        if (throwing.progress.size() == 7) throw std::runtime_error("observer gave up");
+    };
+    engine::RunSettings settings;
+    settings.workers = 4;
+
+    EXPECT_THROW(engine::runBackup({target, folders, false}, program.path(), throwing, platform::flushFileSystem,
+                                   settings),
+                 std::runtime_error);
+
+    // The workers stop at their next file, not at the end of their folders.
+    EXPECT_LT(throwing.progress.size(), 80u);
+}
+
+}  // namespace
