@@ -23,6 +23,17 @@ std::string utf8Of(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// Write permission back on everything under `root`, so that a read-only
+// entry (on Windows, a read-only file) does not stop its removal. What cannot
+// be changed is left for the removal to report.
+void makeWritable(const fs::path& root) {
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator it(root, ignored), end; it != end; it.increment(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+}
+
 }  // namespace
 
 fs::path hostPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
@@ -46,13 +57,13 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ignored;  // a test that failed midway may leave odd entries; removal is best effort
-    // Write permission back on everything, so a read-only entry (on Windows,
-    // a read-only file) does not stop the removal.
-    for (fs::recursive_directory_iterator it(hostPath(path_), ignored), end; it != end; it.increment(ignored)) {
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::permissions(hostPath(path_), fs::perms::owner_all, fs::perm_options::add, ignored);
+    makeWritable(hostPath(path_));
     fs::remove_all(hostPath(path_), ignored);
+}
+
+void removeAll(const std::string& path) {
+    makeWritable(hostPath(path));
+    fs::remove_all(hostPath(path));
 }
 
 std::string TempDir::operator/(const std::string& relative) const {

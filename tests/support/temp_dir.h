@@ -27,6 +27,10 @@ private:
 // The path named by the UTF-8 text `path`, as std::filesystem takes it.
 std::filesystem::path hostPath(const std::string& path);
 
+// Removes `path` and everything under it, read-only entries included.
+// Throws std::filesystem::filesystem_error when something cannot be removed.
+void removeAll(const std::string& path);
+
 // Writes `content` to `path`, creating its missing parent folders.
 void writeFile(const std::string& path, const std::string& content);
 // The whole content of a file; fails the test when it cannot be read.
