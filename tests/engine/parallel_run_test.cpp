@@ -288,6 +288,18 @@ TEST_F(ParallelRun, CopiesAskForEarlyWriteBackWhenMoreThanOneWorkerRuns) {
     }
 }
 
+// Each pass over the folder waits for the one before it, however many wait
+// at once.
+TEST_F(ParallelRun, AFolderListedThreeTimesIsBackedUpThreeTimesOneAfterAnother) {
+    const std::string folder = folderWith("src/a", 3);
+    engine::RunSettings settings;
+    settings.workers = 3;
+
+    EXPECT_EQ(countsOf(run({folder, folder, folder}, settings)), Counts(9, 9, 0));
+
+    EXPECT_EQ(log().size(), 9u);
+}
+
 TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {
     std::vector<std::string> folders;
     for (int i = 0; i < 4; ++i) folders.push_back(folderWith("src/" + std::to_string(i), 20));
