@@ -1,6 +1,7 @@
 #include "engine/backup_log.h"
 
 #include "engine/selection.h"
+#include "platform/desktop_programs.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 
@@ -72,7 +73,7 @@ void appendToLog(const std::string& programFolder, const std::string& lines) {
 }
 
 void viewLog(const std::string& programFolder, platform::ProgramStarter& starter) {
-    starter.start({"xdg-open", logPath(programFolder)});
+    starter.start(platform::textEditorCommand(logPath(programFolder)));
 }
 
 }  // namespace engine

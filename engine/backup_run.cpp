@@ -1,6 +1,5 @@
 #include "engine/backup_run.h"
 
-#include <cerrno>
 #include <mutex>
 #include <optional>
 
@@ -51,8 +50,7 @@ public:
         if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders)) {
             // Its folder would be made on the system's own disk and filled
             // there, while the drive the user meant sits in a drawer.
-            reportRunFailure(platform::Failure(kBackingUpTo, platform::kDeviceUnavailable, "Device Unavailable",
-                                               selection_.targetFolder));
+            reportRunFailure(platform::deviceUnavailable(kBackingUpTo, selection_.targetFolder));
             return counts_;
         }
         const FolderWork work{selection_.sourceFolders.size(),
@@ -245,7 +243,7 @@ bool CreateFolderChain(platform::PathStyle style, const std::string& path, const
         } catch (const platform::Failure& failure) {
             // Something else made it between the test and the creation; it
             // is there now, which is all the chain needs.
-            if (failure.number() != EEXIST) throw;
+            if (!platform::meansNameTaken(failure)) throw;
         }
     }
     return created;

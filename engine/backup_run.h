@@ -29,10 +29,9 @@ public:
     // being copied at once, but never two calls at the same time.
     virtual void showProgress(const std::string& text) = 0;
     // A failure of the run itself (the selection files or the log could not
-    // be written; the target's drive is absent, numbered
-    // platform::kDeviceUnavailable, and then nothing is copied). Called at
-    // most once per run, on the thread that called runBackup; the run goes
-    // on unless the drive is absent.
+    // be written; the target's drive is absent, platform::deviceUnavailable,
+    // and then nothing is copied). Called at most once per run, on the thread
+    // that called runBackup; the run goes on unless the drive is absent.
     virtual void reportRunFailure(const platform::Failure& failure) = 0;
     // Each failure line of the log as the run writes it, in the log's order,
     // even when the log itself cannot take it; on the thread that called

@@ -31,8 +31,10 @@ public:
         std::unique_lock lock(mutex_);
         if (stopped_ || next_ == work_.folders) return std::nullopt;
         const std::size_t folder = next_++;
-        claimed_.push_back({folder, work_.destinationOf(folder)});
-        released_.wait(lock, [&] { return stopped_ || destinationFree(claimed_.back()); });
+        // Its own claim, not the last one: others claim while this waits.
+        const Claimed wanted{folder, work_.destinationOf(folder)};
+        claimed_.push_back(wanted);
+        released_.wait(lock, [&] { return stopped_ || destinationFree(wanted); });
         if (stopped_) {
             forget(folder);
             return std::nullopt;

@@ -1,6 +1,5 @@
 #include "platform/failure.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -29,21 +28,7 @@ Failure::Failure(Operation operation, int number, std::string description, std::
       path_(std::move(path)) {}
 
 Failure Failure::fromErrno(Operation operation, int err, std::string path) {
-    int number = err;
-    switch (err) {
-        // The ways a drive whose medium or device went away answers.
-        case ENOMEDIUM:
-        case ENXIO:
-        case ENODEV:
-        case EIO:
-        case ENOTCONN:
-        case ESTALE:
-            number = kDeviceUnavailable;
-            break;
-        default:
-            break;
-    }
-    return Failure(operation, number, std::strerror(err), std::move(path));
+    return Failure(operation, err, std::strerror(err), std::move(path));
 }
 
 Failure Failure::withOperation(Operation operation) const { return Failure(operation, number_, description_, path_); }

@@ -35,7 +35,8 @@ namespace platform {
 // request, never a promise: only the flush makes the copy durable. It fails
 // the copy when the host already knows the data cannot be written (an I/O
 // error, a full device), and is skipped where the host cannot start a write
-// back on its own.
+// back on its own. On Windows each copy is flushed before it takes its name
+// (see flushFileSystem), whichever is asked.
 enum class TargetFolder { MayHoldTarget, JustCreated };
 enum class WriteBack { WithFlush, Early };
 void copyFile(const std::string& source, const std::string& target,
@@ -56,7 +57,10 @@ void createFolder(const std::string& path, const std::string& model = {});
 // Deletes a file. Throws Failure.
 void deleteFile(const std::string& path);
 
-// Flushes the file system that holds `path` to its device. Throws Failure.
+// Makes every copy under `path` durable on its device: on POSIX it flushes
+// the file system that holds `path`; on Windows each copy was flushed as it
+// was made (a volume's flush needs administrator rights), so only the
+// folder's presence is checked. Throws Failure.
 void flushFileSystem(const std::string& path);
 
 }  // namespace platform

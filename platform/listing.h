@@ -18,13 +18,15 @@ enum class ListFilter {
 //
 // A pattern ending in the separator lists every entry of that folder;
 // otherwise its last part is a name pattern ("*.dwg") matched without regard
-// to case. Hidden entries (a leading ".") and system entries (neither a
-// regular file nor a folder once links are followed) are never yielded.
+// to case. Hidden and system entries are never yielded: on Windows those
+// with the hidden or system attribute; on POSIX a name with a leading "."
+// and anything that is neither a regular file nor a folder once links are
+// followed.
 class DirectoryListing {
 public:
     // Starts the listing. A folder that is missing (or is not a folder)
     // simply lists nothing. Throws Failure when the folder exists but cannot
-    // be read; a vanished medium or device gives kDeviceUnavailable.
+    // be read (a vanished medium or device: see meansDeviceUnavailable).
     DirectoryListing(const std::string& pattern, ListFilter filter);
     ~DirectoryListing();
     DirectoryListing(const DirectoryListing&) = delete;
@@ -46,7 +48,7 @@ private:
 // The names of the subfolders of `folder`, hidden ones left out, in the file
 // system's order. Unlike a listing, a missing folder or a path that is not a
 // folder is a failure here: a folder list cannot open what is not there.
-// Throws Failure; a vanished medium or device gives kDeviceUnavailable.
+// Throws Failure (a vanished medium or device: see meansDeviceUnavailable).
 std::vector<std::string> subfoldersOf(const std::string& folder);
 
 }  // namespace platform

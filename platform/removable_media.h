@@ -6,7 +6,8 @@
 namespace platform {
 
 // The folders under which the host mounts removable drives: /media,
-// /run/media and /mnt on Linux.
+// /run/media and /mnt on Linux; none on Windows, where every drive has a
+// letter of its own.
 std::vector<std::string> removableMediaFolders();
 
 // Whether `folder` stands for a drive that is not plugged in: it does not
@@ -16,7 +17,10 @@ std::vector<std::string> removableMediaFolders();
 // it. Creating such a folder would put the backup on the system's own disk.
 // The path is taken as written, its "." and ".." parts resolved first.
 // A folder whose ancestors cannot be examined counts as no absent drive: the
-// run then goes on and reports whatever fails. Never throws.
+// run then goes on and reports whatever fails. On Windows, where no drive's
+// folder can be made on another's, `mediaFolders` is not consulted: a
+// missing folder is on an absent drive when its drive letter names no drive,
+// or one without its medium or not ready. Never throws.
 bool isAbsentDrive(const std::string& folder, const std::vector<std::string>& mediaFolders);
 
 }  // namespace platform

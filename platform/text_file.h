@@ -5,6 +5,10 @@
 
 namespace platform {
 
+// The program holds text as UTF-8. On POSIX the files hold the same bytes;
+// on Windows they are in the ANSI code page, converted on reading and
+// writing.
+//
 // Each function here works on plain files alone: a folder, FIFO, device or
 // socket under the name is a Failure ("Is a FIFO, not a plain file"), and
 // none of them waits on one.
@@ -17,12 +21,17 @@ std::vector<std::string> readLines(const std::string& path);
 // Splits text into lines by the rules of readLines.
 std::vector<std::string> splitLines(const std::string& text);
 
+// The text of `lines`, each followed by CR LF.
+std::string joinWithCrLf(const std::vector<std::string>& lines);
+
 // Replaces the file with `lines`, each ended by CR LF, whole or not at all:
 // written as an AtomicFile, flushed to the device, then renamed over it, so
 // that a reader sees the old lines or the new ones and two writers at once
 // leave the lines of one of them. Throws Failure on any failed write, flush,
 // close or rename, or when something other than a plain file bears the
-// name; the old file then stands.
+// name, and on Windows for a line the ANSI code page cannot hold (a
+// selection file must give back the very names written to it); the old file
+// then stands.
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
 // Creates the file empty when it is missing. Throws Failure.
@@ -33,8 +42,9 @@ void createEmptyFile(const std::string& path);
 bool plainFileExists(const std::string& path);
 
 // Opens the file for append (creating it), writes `text` as it is in one
-// write, closes it. Throws Failure on a failed open, a short write or a
-// failed close.
+// write, closes it; on Windows a character the ANSI code page lacks is
+// written as its stand-in. Throws Failure on a failed open, a short write or
+// a failed close.
 void appendText(const std::string& path, const std::string& text);
 
 }  // namespace platform

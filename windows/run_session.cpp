@@ -78,7 +78,7 @@ void RunSession::showRunFailure(const platform::Failure& failure) {
     // The user must be able to close the message in the middle of the run.
     inputDrop_.reset();
     // An absent target drive is told as the browser tells a drive that failed.
-    if (failure.number() == platform::kDeviceUnavailable) {
+    if (platform::meansDeviceUnavailable(failure)) {
         showDriveFailure(messages_, failure);
     } else {
         showFailure(messages_, failure);

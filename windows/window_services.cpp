@@ -10,7 +10,9 @@ void showFailure(MessageBoxes& messages, const platform::Failure& failure) {
 }
 
 void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure) {
-    messages.show(failure.number() == platform::kDeviceUnavailable ? "Device Unavailable" : "System Error",
+    // The run time's failure 68 is told by what the host's number means, never
+    // by the number itself: a host's own 68 is another failure altogether.
+    messages.show(platform::meansDeviceUnavailable(failure) ? "Device Unavailable" : "System Error",
                   MessageIcon::Critical, "Ostrawn Backup");
 }
 

@@ -51,7 +51,7 @@ inline constexpr const char* kProgramTitle = "Brisquel Drawing Backup";
 void showFailure(MessageBoxes& messages, const platform::Failure& failure);
 
 // A drive that failed: "Device Unavailable" when its device or medium is
-// gone (platform::kDeviceUnavailable), "System Error" otherwise, titled
+// gone (platform::meansDeviceUnavailable), "System Error" otherwise, titled
 // "Ostrawn Backup".
 void showDriveFailure(MessageBoxes& messages, const platform::Failure& failure);
 

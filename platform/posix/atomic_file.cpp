@@ -8,57 +8,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <random>
 
 #include "platform/failure.h"
 #include "platform/posix/atomic_file_handle.h"
+#include "platform/temporary_name.h"
 
 namespace platform {
 
 namespace {
-
-constexpr std::string_view kTemporaryStart = ".drawing-backup-";
-constexpr std::string_view kTemporaryEnd = ".tmp";
-constexpr std::size_t kUniqueDigits = 16;
 
 std::string folderOf(const std::string& path) {
     const std::size_t cut = path.rfind('/');
     return cut == std::string::npos ? std::string("./") : path.substr(0, cut + 1);
 }
 
-// The start of this process's unique parts: random, so that programs on
-// several machines over one network drive keep apart, and moved on in a
-// forked child by its process number, so that it never repeats its parent.
-std::atomic<std::uint64_t> uniqueStart{0};
-
-void moveUniqueStartInChild() {
-    uniqueStart.fetch_add(static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull, std::memory_order_relaxed);
+// A forked child moves its names on by its process number, so that it never
+// repeats its parent's.
+void moveNamesOnInChild() {
+    moveTemporaryNamesOn(static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull);
 }
 
-// Unique within the process by its count, and between processes by their
-// starts. A name that is taken all the same is refused by its creation and
-// another one drawn.
-std::string uniqueTemporaryName() {
-    [[maybe_unused]] static const bool started = [] {
-        std::random_device random;
-        uniqueStart = (static_cast<std::uint64_t>(random()) << 32) ^ random();
-        ::pthread_atfork(nullptr, nullptr, moveUniqueStartInChild);
+std::string freshTemporaryName() {
+    [[maybe_unused]] static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, moveNamesOnInChild);
         return true;
     }();
-    static std::atomic<std::uint64_t> count{0};
-    std::uint64_t x = uniqueStart.load(std::memory_order_relaxed) + count.fetch_add(1, std::memory_order_relaxed);
-    // A bijection, so distinct counts never give one name.
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    x ^= x >> 31;
-    std::string name(kTemporaryStart);
-    for (std::size_t i = 0; i < kUniqueDigits; ++i) name += "0123456789abcdef"[(x >> (60 - 4 * i)) & 0xF];
-    name += kTemporaryEnd;
-    return name;
+    return uniqueTemporaryName();
 }
 
 // Takes the exclusive lock on `fd`, waiting for it when `wait` is set.
@@ -108,7 +85,7 @@ bool lockedUnderItsName(int fd, const std::string& path, const std::string& targ
 // A temporary created under a new name, locked before it is used.
 void openNamed(AtomicFile::Handle& handle, const std::string& folder, const std::string& target) {
     for (;;) {
-        std::string path = folder + uniqueTemporaryName();
+        std::string path = folder + freshTemporaryName();
         Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creationMode(handle)));
         if (file.get() < 0) {
             if (errno == EEXIST) continue;
@@ -129,7 +106,7 @@ void nameTemporary(AtomicFile::Handle& handle, const std::string& target) {
     const std::string self = selfLink(handle.file.get());
     const std::string folder = folderOf(target);
     for (;;) {
-        std::string path = folder + uniqueTemporaryName();
+        std::string path = folder + freshTemporaryName();
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             handle.name = std::move(path);
             return;
@@ -263,14 +240,6 @@ void AtomicFile::commitReplacing() {
     readyForRename(handle, target_);
     if (::rename(handle.name.c_str(), target_.c_str()) != 0) throw Failure::fromErrno(kWriting, errno, target_);
     handle.name.clear();
-}
-
-bool isTemporaryName(std::string_view name) noexcept {
-    if (name.size() != kTemporaryStart.size() + kUniqueDigits + kTemporaryEnd.size()) return false;
-    if (!name.starts_with(kTemporaryStart) || !name.ends_with(kTemporaryEnd)) return false;
-    const std::string_view unique = name.substr(kTemporaryStart.size(), kUniqueDigits);
-    return std::all_of(unique.begin(), unique.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 void removeStaleTemporaries(const std::string& folder) {

@@ -11,12 +11,6 @@
 
 namespace platform {
 
-namespace {
-
-constexpr Operation kLocking{"lock", "locking"};
-
-}  // namespace
-
 // flock, not fcntl locks: those belong to the process, so a second holder in
 // this process would be granted the lock and closing any descriptor of the
 // file would drop it.

@@ -20,9 +20,6 @@ namespace platform {
 
 namespace {
 
-constexpr Operation kCopyingTo{"copy to", "copying to"};
-constexpr Operation kFlushing{"flush the file system of", "flushing"};
-
 // Refuses, before any data moves, every target that must not be replaced.
 // Returns the permission bits of the target there is to replace, if any.
 std::optional<mode_t> checkTarget(const struct stat& source, const std::string& target) {

@@ -15,9 +15,7 @@ namespace platform {
 
 namespace {
 
-constexpr Operation kFindingProgramFolder{"find the program folder through", "finding the program folder through"};
 constexpr Operation kFindingDataFolder{"find the user's data folder", "finding the user's data folder"};
-constexpr Operation kFindingCurrentFolder{"find the current folder", "finding the current folder"};
 
 std::string executableFolder() {
     char buffer[PATH_MAX];

@@ -14,8 +14,6 @@ namespace platform {
 
 namespace {
 
-constexpr Operation kStarting{"start", "starting"};
-
 class PosixProgramStarter final : public ProgramStarter {
 public:
     void start(const std::vector<std::string>& arguments) override {

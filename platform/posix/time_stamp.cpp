@@ -2,12 +2,6 @@
 
 namespace platform {
 
-std::string formatTimeStamp(const std::tm& local) {
-    char text[32];
-    const std::size_t n = std::strftime(text, sizeof text, "%m-%d-%Y %H.%M", &local);
-    return std::string(text, n);
-}
-
 std::string timeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

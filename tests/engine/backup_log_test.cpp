@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/desktop_programs.h"
 #include "platform/failure.h"
 #include "tests/support/recording_starter.h"
 #include "tests/support/temp_dir.h"
@@ -43,7 +44,7 @@ TEST(BackupLog, ViewLogStartsTheEditorWithTheLogPath) {
     engine::viewLog(program.path(), starter);
 
     ASSERT_EQ(starter.started.size(), 1u);
-    EXPECT_EQ(starter.started[0], (std::vector<std::string>{"xdg-open", program / "VelMora.log"}));
+    EXPECT_EQ(starter.started[0], platform::textEditorCommand(program / "VelMora.log"));
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "engine/backup_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -12,17 +10,20 @@
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_file.h"
-#include "platform/process_setup.h"
-#include "tests/support/child.h"
+#include "tests/engine/backup_run_fixture.h"
 #include "tests/support/host_faults.h"
-#include "tests/support/log_entries.h"
-#include "tests/support/recording_observer.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/run_counts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using backup_run_test::BackupRun;
+using backup_run_test::BackupRunFailure;
+using backup_run_test::RunFailureCase;
+using backup_run_test::in;
+using backup_run_test::namesIn;
 using engine::RunCounts;
 using test_support::Counts;
 using test_support::countsOf;
@@ -30,45 +31,6 @@ using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
-
-// The names directly in `folder`, sorted.
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class BackupRun : public testing::Test {
-protected:
-    RunCounts run(std::vector<std::string> folders, bool allFileTypes = false) {
-        return engine::runBackup({target, std::move(folders), allFileTypes}, program.path(), observer, platform::flushFileSystem);
-    }
-
-    // The folder that mirrors an absolute source folder under the target.
-    std::string mirror(const std::string& source) const { return target + source + "/"; }
-
-    // A source folder under the work folder holding a drawing of each name.
-    std::string sourceWith(const std::string& relative, std::initializer_list<const char*> drawings) const {
-        const std::string folder = work / relative;
-        makeFolders(folder);
-        for (const char* name : drawings) writeFile(folder + "/" + name, std::string("drawing ") + name);
-        return folder;
-    }
-
-    // The log's lines without their stamps, sorted (a listing's order is the
-    // file system's).
-    std::vector<std::string> logEntries() const {
-        std::vector<std::string> entries = test_support::logEntries(engine::logPath(program.path()));
-        std::sort(entries.begin(), entries.end());
-        return entries;
-    }
-
-    TempDir program;
-    TempDir work;
-    const std::string target = work / "target";
-    test_support::RecordingObserver observer;
-};
 
 struct SwitchCase {
     const char* name;
@@ -82,10 +44,11 @@ class BackupRunSwitch : public BackupRun, public testing::WithParamInterface<Swi
 
 TEST_P(BackupRunSwitch, CopiesThePlainFilesThatMatchWithTheirTimes) {
     const SwitchCase& c = GetParam();
-    const std::string source = sourceWith("jobs/2001", {"PLAN.DWG", "plan.dwg", "PLAN.DXF", ".hidden.dwg", "sub/INNER.DWG"});
-    ASSERT_EQ(mkfifo((source + "/pipe.dwg").c_str(), 0644), 0);
+    const std::string source = sourceWith("jobs/2001", {"PLAN.DWG", "site.dwg", "Part.DwG", "PLAN.DXF", "c.dwgx", "sub/INNER.DWG"});
+    test_support::writeHiddenFile(source, "hidden.dwg", "hidden");
+    test_support::makeSystemEntry(source, "system.dwg");
     long time = 1000000000;
-    for (const char* name : {"PLAN.DWG", "plan.dwg", "PLAN.DXF"}) test_support::setModificationTime(source + "/" + name, time += 3600);
+    for (const char* name : {"PLAN.DWG", "site.dwg", "Part.DwG", "PLAN.DXF"}) test_support::setModificationTime(in(source, name), time += 3600);
 
     const RunCounts result = run({source}, c.allFileTypes);
 
@@ -95,137 +58,41 @@ TEST_P(BackupRunSwitch, CopiesThePlainFilesThatMatchWithTheirTimes) {
     std::vector<std::string> expectedLog;
     for (const std::string& name : c.copied) {
         EXPECT_EQ(readFile(mirror(source) + name), "drawing " + name);
-        EXPECT_EQ(test_support::modificationTime(mirror(source) + name), test_support::modificationTime(source + "/" + name));
-        expectedLog.push_back(source + "/" + name + " - Backup Successfull");
+        EXPECT_EQ(test_support::modificationTime(mirror(source) + name), test_support::modificationTime(in(source, name)));
+        expectedLog.push_back(in(source, name) + " - Backup Successfull");
     }
     std::sort(expectedLog.begin(), expectedLog.end());
     EXPECT_EQ(logEntries(), expectedLog);
     EXPECT_EQ(observer.progress.size(), c.copied.size());
     EXPECT_NE(std::find(observer.progress.begin(), observer.progress.end(),
-                        "Backing Up :  " + source + "/PLAN.DWG  to  " + mirror(source)),
+                        "Backing Up :  " + in(source, "PLAN.DWG") + "  to  " + mirror(source)),
               observer.progress.end());
     EXPECT_TRUE(observer.runFailures.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, BackupRunSwitch,
-                         testing::Values(SwitchCase{"DrawingsOnly", false, {"PLAN.DWG", "plan.dwg"}},
-                                         SwitchCase{"AllFileTypes", true, {"PLAN.DWG", "PLAN.DXF", "plan.dwg"}}),
+                         testing::Values(SwitchCase{"DrawingsOnly", false, {"PLAN.DWG", "Part.DwG", "site.dwg"}},
+                                         SwitchCase{"AllFileTypes", true, {"PLAN.DWG", "PLAN.DXF", "Part.DwG", "c.dwgx", "site.dwg"}}),
                          [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
-
-struct ModeCase {
-    const char* name;
-    mode_t parent;  // of the source folder
-    mode_t folder;
-    mode_t drawing;
-};
-
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
-
-class BackupRunModes : public BackupRun, public testing::WithParamInterface<ModeCase> {};
-
-// Under the usual umask, each folder the run makes below the target takes
-// the bits of the source folder it mirrors and the copy its drawing's; the
-// target folder itself mirrors nothing and takes the host's default.
-TEST_P(BackupRunModes, AMirrorIsOpenToNoOneItsSourceIsClosedTo) {
-    const ModeCase& c = GetParam();
-    const test_support::ScopedUmask umask(022);
-    const std::string source = sourceWith("jobs/2001", {"PLAN.DWG"});
-    ASSERT_EQ(chmod((source + "/PLAN.DWG").c_str(), c.drawing), 0);
-    ASSERT_EQ(chmod(source.c_str(), c.folder), 0);
-    ASSERT_EQ(chmod((work / "jobs").c_str(), c.parent), 0);
-
-    EXPECT_EQ(countsOf(run({source})), Counts(1, 1, 0));
-
-    EXPECT_EQ(test_support::permissionsOf(target), 0755);
-    EXPECT_EQ(test_support::permissionsOf(mirror(work / "jobs")), static_cast<int>(c.parent));
-    EXPECT_EQ(test_support::permissionsOf(mirror(source)), static_cast<int>(c.folder));
-    EXPECT_EQ(test_support::permissionsOf(mirror(source) + "PLAN.DWG"), static_cast<int>(c.drawing));
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, BackupRunModes,
-                         testing::Values(ModeCase{"Private", 0711, 0700, 0600},
-                                         ModeCase{"GroupMayRead", 0750, 0750, 0640}),
-                         [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BackupRun, ReadOnlyEarlierCopyIsKeptAndTheRunGoesOn) {
     const std::string source = sourceWith("jobs", {"PLAN.DWG", "B.DWG"});
     writeFile(mirror(source) + "PLAN.DWG", "earlier plan");
-    ASSERT_EQ(chmod((mirror(source) + "PLAN.DWG").c_str(), 0444), 0);
+    test_support::makeReadOnly(mirror(source) + "PLAN.DWG");
     writeFile(mirror(source) + "B.DWG", "earlier b");
 
     EXPECT_EQ(countsOf(run({source})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "earlier plan");
     EXPECT_EQ(readFile(mirror(source) + "B.DWG"), "drawing B.DWG");
-    const std::string failure = source + "/PLAN.DWG - Permission denied (copying to " + mirror(source) + "PLAN.DWG)";
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{source + "/B.DWG - Backup Successfull", failure}));
+    const std::string failure = in(source, "PLAN.DWG") + " - " + test_support::readOnlyDescription() +
+                                " (copying to " + mirror(source) + "PLAN.DWG)";
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{in(source, "B.DWG") + " - Backup Successfull", failure}));
     // The observer hears the failure line as the log has it.
     const std::vector<std::string> logged = platform::readLines(engine::logPath(program.path()));
     ASSERT_EQ(observer.failureLines.size(), 1u);
     EXPECT_NE(std::find(logged.begin(), logged.end(), observer.failureLines[0]), logged.end());
     EXPECT_TRUE(observer.failureLines[0].ends_with(" - " + failure));
-}
-
-// A folder of the work tree stands for /media: a target missing below it,
-// on the work tree's own file system, is a drive that is not plugged in.
-TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
-    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
-    makeFolders(work / "media");
-    const std::string absent = work / "media/BACKUP";
-
-    engine::RunSettings settings;
-    settings.mediaFolders = {work / "media"};
-
-    const RunCounts result =
-        engine::runBackup({absent, {source}, false}, program.path(), observer, platform::flushFileSystem, settings);
-
-    EXPECT_EQ(countsOf(result), Counts(0, 0, 0));
-    EXPECT_FALSE(platform::pathExists(absent));
-    ASSERT_EQ(observer.runFailures.size(), 1u);
-    EXPECT_EQ(observer.runFailures[0].number(), platform::kDeviceUnavailable);
-    EXPECT_EQ(observer.runFailures[0].description(), "Device Unavailable");
-    EXPECT_EQ(observer.runFailures[0].path(), absent);
-    EXPECT_TRUE(observer.progress.empty());
-    EXPECT_TRUE(logEntries().empty());
-    EXPECT_EQ(engine::loadTargetFolder(program.path()), absent) << "the selection is still saved";
-    EXPECT_EQ(engine::loadSourceFolders(program.path()), std::vector<std::string>{source});
-
-    // Anywhere else a missing target is made as before.
-    const std::string elsewhere = work / "elsewhere/BACKUP";
-    observer.runFailures.clear();
-    EXPECT_EQ(countsOf(engine::runBackup({elsewhere, {source}, false}, program.path(), observer,
-                                       platform::flushFileSystem, settings)),
-              Counts(1, 1, 0));
-    EXPECT_TRUE(observer.runFailures.empty());
-    EXPECT_EQ(readFile(elsewhere + source + "/PLAN.DWG"), "drawing PLAN.DWG");
-}
-
-// Started under a file size limit, the program goes on past the file that
-// meets it. Told in a child, so that this test process keeps writing freely;
-// the child reports its counts through its exit code.
-TEST_F(BackupRun, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlierCopy) {
-    const std::string large = work / "jobs/large";
-    const std::string small = sourceWith("jobs/small", {"SMALL.DWG"});
-    writeFile(large + "/BIG.DWG", std::string(256 * 1024, 'x'));
-    writeFile(mirror(large) + "BIG.DWG", "earlier big");
-    writeFile(mirror(small) + "SMALL.DWG", "earlier small");
-
-    const auto encode = [](std::int64_t processed, std::int64_t backedUp, std::int64_t notBackedUp) {
-        return static_cast<int>(processed * 25 + backedUp * 5 + notBackedUp);
-    };
-    const int code = test_support::runInChild([&] {
-        test_support::limitFileSize(64 * 1024);
-        platform::prepareProcess();
-        const RunCounts result = run({large, small});
-        return encode(result.processed, result.backedUp, result.notBackedUp);
-    });
-
-    EXPECT_EQ(code, encode(2, 1, 1));
-    EXPECT_EQ(readFile(mirror(large) + "BIG.DWG"), "earlier big");
-    EXPECT_EQ(readFile(mirror(small) + "SMALL.DWG"), "drawing SMALL.DWG");
-    EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{large + "/BIG.DWG - File too large (writing " + mirror(large) + "BIG.DWG)",
-                                                      small + "/SMALL.DWG - Backup Successfull"}));
 }
 
 class BackupRunTemporaries : public BackupRun, public testing::WithParamInterface<test_support::Temporaries> {
@@ -253,19 +120,23 @@ TEST_P(BackupRunTemporaries, TemporaryLeftByAKilledRunIsRemovedAndALiveOneKept) 
     EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, BackupRunTemporaries, test_support::kBothTemporaries,
+INSTANTIATE_TEST_SUITE_P(Temporaries, BackupRunTemporaries, test_support::kTemporaryKinds,
                          test_support::temporariesName);
 
 TEST_F(BackupRun, FolderWhoseDestinationCannotBeCreatedFailsAloneAndTheNextIsBackedUp) {
     const std::string blocked = sourceWith("blocked/A", {"X.DWG"});
     const std::string open = sourceWith("open/B", {"Y.DWG"});
-    writeFile(target + work.path() + "/blocked", "a plain file where a mirror folder must go");
+    // The mirror of work/blocked/A, and that of work/blocked: the same
+    // without its last part.
+    const std::string blockedMirror = mirror(blocked).substr(0, mirror(blocked).size() - 1);
+    writeFile(blockedMirror.substr(0, blockedMirror.size() - 2), "a plain file where a mirror folder must go");
+    const std::string refusal = test_support::descriptionOf([&] { platform::createFolder(blockedMirror); });
 
     EXPECT_EQ(countsOf(run({blocked, open})), Counts(2, 1, 1));
 
     EXPECT_EQ(readFile(mirror(open) + "Y.DWG"), "drawing Y.DWG");
-    EXPECT_EQ(logEntries(), (std::vector<std::string>{blocked + "/ - Not a directory (creating " + target + blocked + ")",
-                                                      open + "/Y.DWG - Backup Successfull"}));
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{in(blocked, "") + " - " + refusal + " (creating " + blockedMirror + ")",
+                                                      in(open, "Y.DWG") + " - Backup Successfull"}));
 }
 
 TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
@@ -276,7 +147,7 @@ TEST_F(BackupRun, EmptyListRewritesBothSelectionFiles) {
 
     EXPECT_EQ(readFile(program / engine::kTargetFolderFile), target + "\r\n");
     EXPECT_EQ(readFile(program / engine::kFolderListFile), "");
-    EXPECT_FALSE(fs::exists(program / engine::kLogFile));
+    EXPECT_FALSE(platform::pathExists(program / engine::kLogFile));
     EXPECT_TRUE(observer.progress.empty());
     EXPECT_TRUE(observer.runFailures.empty());
 }
@@ -286,8 +157,8 @@ TEST_F(BackupRun, MissingSourceFolderStillGetsItsMirrorAndNoLogLine) {
 
     EXPECT_EQ(countsOf(run({missing})), Counts(0, 0, 0));
 
-    EXPECT_TRUE(fs::is_directory(mirror(missing)));
-    EXPECT_FALSE(fs::exists(program / engine::kLogFile));
+    EXPECT_TRUE(fs::is_directory(test_support::hostPath(mirror(missing))));
+    EXPECT_FALSE(platform::pathExists(program / engine::kLogFile));
 }
 
 TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
@@ -295,7 +166,7 @@ TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
 
     EXPECT_EQ(countsOf(run({source, source})), Counts(2, 2, 0));
 
-    const std::string success = source + "/PLAN.DWG - Backup Successfull";
+    const std::string success = in(source, "PLAN.DWG") + " - Backup Successfull";
     EXPECT_EQ(logEntries(), (std::vector<std::string>{success, success}));
     EXPECT_EQ(readFile(program / engine::kFolderListFile), source + "\r\n" + source + "\r\n");
 }
@@ -303,7 +174,9 @@ TEST_F(BackupRun, FolderListedTwiceIsCopiedAndLoggedTwice) {
 // The current folder for the life of the object.
 class CurrentFolder {
 public:
-    explicit CurrentFolder(const std::string& folder) : earlier_(fs::current_path()) { fs::current_path(folder); }
+    explicit CurrentFolder(const std::string& folder) : earlier_(fs::current_path()) {
+        fs::current_path(test_support::hostPath(folder));
+    }
     ~CurrentFolder() { fs::current_path(earlier_); }
 
 private:
@@ -327,21 +200,34 @@ TEST_P(BackupRunEntry, EntryThatCannotBeMirroredIsAFolderFailureNeverTheCurrentF
 
     RunCounts result;
     {
-        CurrentFolder inCurrent(current);
+        const CurrentFolder inCurrent(current);
         result = run({entry, source});
     }
 
     EXPECT_EQ(countsOf(result), Counts(2, 1, 1));
-    std::vector<std::string> expected{GetParam().logged, source + "/PLAN.DWG - Backup Successfull"};
+    std::vector<std::string> expected{GetParam().logged, in(source, "PLAN.DWG") + " - Backup Successfull"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(logEntries(), expected);
     std::vector<std::string> copied;
-    for (const auto& e : fs::recursive_directory_iterator(target)) {
+    for (const auto& e : fs::recursive_directory_iterator(test_support::hostPath(target))) {
         if (e.is_regular_file()) copied.push_back(e.path().string());
     }
     EXPECT_EQ(copied, std::vector<std::string>{mirror(source) + "PLAN.DWG"});
     const std::string savedEntry = engine::holdsLineBreak(entry) ? "" : entry + "\r\n";
     EXPECT_EQ(readFile(program / engine::kFolderListFile), savedEntry + source + "\r\n");
+}
+
+// How the log shows a name: a line break as \n.
+std::string shownInTheLog(std::string name) {
+    for (std::size_t at = 0; (at = name.find('\n', at)) != std::string::npos; at += 2) name.replace(at, 1, "\\n");
+    return name;
+}
+
+// An absolute path in the host's form: on Windows on drive C:, with "\".
+std::string absolute(std::string posixForm) {
+    if (platform::hostStyle() == platform::PathStyle::Posix) return posixForm;
+    std::replace(posixForm.begin(), posixForm.end(), '/', '\\');
+    return "C:" + posixForm;
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, BackupRunEntry,
@@ -350,20 +236,13 @@ INSTANTIATE_TEST_SUITE_P(Entries, BackupRunEntry,
                          testing::Values(EntryCase{"Blank", "", R"("" - Folder has no root and cannot be mirrored)"},
                                          EntryCase{"Relative", "relative/path",
                                                    R"("relative/path" - Folder has no root and cannot be mirrored)"},
-                                         EntryCase{"DotDotPart", "/x/../x",
-                                                   "/x/../x/ - Folder name holds a . or .. part and cannot be mirrored"},
-                                         EntryCase{"LineBreak", "/x\nsecond",
-                                                   R"(/x\nsecond/ - Folder name holds a line break and cannot be saved)"}),
+                                         EntryCase{"DotDotPart", absolute("/x/../x"),
+                                                   absolute("/x/../x/") +
+                                                       " - Folder name holds a . or .. part and cannot be mirrored"},
+                                         EntryCase{"LineBreak", absolute("/x\nsecond"),
+                                                   shownInTheLog(absolute("/x\nsecond/")) +
+                                                       " - Folder name holds a line break and cannot be saved"}),
                          [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
-
-struct RunFailureCase {
-    const char* name;
-    std::function<std::string(const TempDir& program)> programFolder;  // prepares it and returns it
-};
-
-void PrintTo(const RunFailureCase& c, std::ostream* os) { *os << c.name; }
-
-class BackupRunFailure : public BackupRun, public testing::WithParamInterface<RunFailureCase> {};
 
 TEST_P(BackupRunFailure, ReportedOnceAndTheRunGoesOnWithHonestCounts) {
     const std::string source = sourceWith("jobs", {"A.DWG", "B.DWG"});
@@ -384,43 +263,21 @@ INSTANTIATE_TEST_SUITE_P(
                                        return program.path();
                                    }},
                     // Neither the selection files nor the log can be written.
-                    RunFailureCase{"ProgramFolderMissing", [](const TempDir& program) { return program / "missing"; }},
-                    // The first flush and the first close of a run are the
-                    // target-folder file's.
-                    RunFailureCase{"SelectionFileFlushFails",
-                                   [](const TempDir& program) {
-                                       test_support::failNextCall(test_support::HostCall::Fsync, EIO);
-                                       return program.path();
-                                   }},
-                    RunFailureCase{"SelectionFileCloseFails",
-                                   [](const TempDir& program) {
-                                       test_support::failNextCall(test_support::HostCall::Close, EIO);
-                                       return program.path();
-                                   }}),
-    [](const testing::TestParamInfo<RunFailureCase>& info) { return std::string(info.param.name); });
+                    RunFailureCase{"ProgramFolderMissing", [](const TempDir& program) { return program / "missing"; }}),
+    backup_run_test::runFailureCaseName);
 
 TEST(CreateFolderChain, CreatesOnlyWhatIsMissing) {
     TempDir work;
     makeFolders(work / ".hidden");
     writeFile(work / "plain", "a plain file bearing a folder's name");
 
-    EXPECT_TRUE(engine::CreateFolderChain(platform::PathStyle::Posix, work / ".hidden/a/b/"));
-    EXPECT_FALSE(engine::CreateFolderChain(platform::PathStyle::Posix, work / ".hidden/a/b/")) << "all there now";
-    EXPECT_FALSE(engine::CreateFolderChain(platform::PathStyle::Posix, work / "plain"));
+    const platform::PathStyle style = platform::hostStyle();
+    EXPECT_TRUE(engine::CreateFolderChain(style, work / ".hidden/a/b/"));
+    EXPECT_FALSE(engine::CreateFolderChain(style, work / ".hidden/a/b/")) << "all there now";
+    EXPECT_FALSE(engine::CreateFolderChain(style, work / "plain"));
 
-    EXPECT_TRUE(fs::is_directory(work / ".hidden/a/b"));
-    EXPECT_TRUE(fs::is_regular_file(work / "plain"));
-}
-
-TEST(CreateFolderChain, AFolderMadeByAnotherBetweenTheTestAndTheCreationIsTakenAsItIs) {
-    TempDir work;
-    makeFolders(work / "a");
-
-    test_support::raceNextMkdir();
-    EXPECT_NO_THROW(engine::CreateFolderChain(platform::PathStyle::Posix, work / "a/b/c/"));
-
-    EXPECT_FALSE(test_support::hostFaultPending());
-    EXPECT_TRUE(fs::is_directory(work / "a/b/c"));
+    EXPECT_TRUE(fs::is_directory(test_support::hostPath(work / ".hidden/a/b")));
+    EXPECT_TRUE(fs::is_regular_file(test_support::hostPath(work / "plain")));
 }
 
 TEST(CreateFolderChain, FolderThatCannotBeCreatedIsAFailure) {
@@ -428,10 +285,11 @@ TEST(CreateFolderChain, FolderThatCannotBeCreatedIsAFailure) {
     writeFile(work / "plain", "a plain file where a folder must go");
 
     try {
-        engine::CreateFolderChain(platform::PathStyle::Posix, work / "plain/sub/");
+        engine::CreateFolderChain(platform::hostStyle(), work / "plain/sub/");
         ADD_FAILURE() << "created a folder under a plain file";
     } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.number(), ENOTDIR);
+        EXPECT_FALSE(platform::meansNameTaken(failure));
+        EXPECT_EQ(failure.path(), work / "plain/sub");
     }
 }
 

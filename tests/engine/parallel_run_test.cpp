@@ -3,7 +3,6 @@
 // the other.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,8 @@
 #include "engine/backup_run.h"
 #include "platform/file_ops.h"
 #include "platform/listing.h"
+#include "platform/path_rules.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/log_entries.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/run_counts.h"
@@ -38,10 +39,20 @@ using test_support::writeFile;
 // does not do what the test waits for.
 constexpr auto kPatience = 20s;
 
+// `name` in `folder`, in the host's form.
+std::string in(const std::string& folder, const std::string& name) {
+    return folder + platform::separator(platform::hostStyle()) + name;
+}
+
+// The folder that mirrors the absolute folder `source` under `target`.
+std::string mirrorOf(const std::string& target, const std::string& source) {
+    return platform::destinationFolder(platform::hostStyle(), target, source);
+}
+
 // Every file under `root` with its content.
 std::map<std::string, std::string> filesUnder(const std::string& root) {
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    for (const auto& entry : fs::recursive_directory_iterator(test_support::hostPath(root))) {
         if (entry.is_regular_file()) files[entry.path().string()] = readFile(entry.path().string());
     }
     return files;
@@ -49,9 +60,9 @@ std::map<std::string, std::string> filesUnder(const std::string& root) {
 
 // The drawings of a folder in the order a run meets them.
 std::vector<std::string> listedDrawings(const std::string& folder) {
-    platform::DirectoryListing listing(folder + "/*.dwg", platform::ListFilter::PlainFiles);
+    platform::DirectoryListing listing(in(folder, "*.dwg"), platform::ListFilter::PlainFiles);
     std::vector<std::string> paths;
-    while (const std::optional<std::string> name = listing.next()) paths.push_back(folder + "/" + *name);
+    while (const std::optional<std::string> name = listing.next()) paths.push_back(in(folder, *name));
     return paths;
 }
 
@@ -63,7 +74,7 @@ protected:
         makeFolders(folder);
         for (int i = 0; i < count; ++i) {
             const std::string name = "D" + std::to_string(i) + ".DWG";
-            writeFile(folder + "/" + name, relative + " drawing " + std::to_string(i));
+            writeFile(in(folder, name), relative + " drawing " + std::to_string(i));
         }
         return folder;
     }
@@ -78,7 +89,7 @@ protected:
     // The lines in the log so far, read while the run may be writing it.
     std::size_t linesInLog() const {
         const std::string path = engine::logPath(program.path());
-        if (!fs::exists(path)) return 0;
+        if (!platform::pathExists(path)) return 0;
         const std::string text = readFile(path);
         std::size_t lines = 0;
         for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
@@ -97,23 +108,24 @@ TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
     const std::string many = folderWith("src/many", 40);
     const std::string blocked = folderWith("blocked/c", 1);
     const std::string empty = folderWith("src/empty", 0);
-    const std::string vanishing = b + "/D2.DWG";
+    const std::string vanishing = in(b, "D2.DWG");
     const std::vector<std::string> folders = {a,     "relative/entry", b,       blocked, work / "src/missing",
                                               empty, many,             a /* listed twice */};
     // What an earlier backup and the user left: a read-only copy, a plain
     // file where a mirror folder must go, and the source that will vanish.
     const auto arrange = [&] {
-        fs::remove_all(target);
-        fs::remove(engine::logPath(program.path()));
-        writeFile(target + a + "/D1.DWG", "earlier, read-only");
-        ASSERT_EQ(chmod((target + a + "/D1.DWG").c_str(), 0444), 0);
-        writeFile(target + work.path() + "/blocked", "a plain file where a mirror folder must go");
+        test_support::removeAll(target);
+        fs::remove(test_support::hostPath(engine::logPath(program.path())));
+        writeFile(mirrorOf(target, a) + "D1.DWG", "earlier, read-only");
+        test_support::makeReadOnly(mirrorOf(target, a) + "D1.DWG");
+        const std::string blockedMirror = mirrorOf(target, work / "blocked");
+        writeFile(blockedMirror.substr(0, blockedMirror.size() - 1), "a plain file where a mirror folder must go");
         writeFile(vanishing, "drawing that vanishes before its copy");
     };
     engine::RunSettings settings;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
                         platform::WriteBack writeBack) {
-        if (source == vanishing) fs::remove(source);
+        if (source == vanishing) fs::remove(test_support::hostPath(source));
         platform::copyFile(source, copy, folder, writeBack);
     };
 
@@ -172,7 +184,7 @@ TEST_F(ParallelRun, LinesOfLaterFoldersWaitForAnEarlierFolderThatIsSlow) {
     settings.workers = 4;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
                         platform::WriteBack writeBack) {
-        if (source.rfind(folders[0] + "/", 0) != 0) {
+        if (source.rfind(in(folders[0], ""), 0) != 0) {
             platform::copyFile(source, copy, folder, writeBack);
             const std::lock_guard lock(mutex);
             ++laterCopies;
@@ -231,7 +243,7 @@ TEST_F(ParallelRun, FlushComesOnceAfterEveryCopyAndEveryLine) {
     std::size_t linesAtFlush = 0;
     const engine::FlushTarget flush = [&](const std::string& root) {
         ++flushes;
-        EXPECT_EQ(root, target + "/");
+        EXPECT_EQ(root, platform::withTrailingSeparator(platform::hostStyle(), target));
         copiesAtFlush = filesUnder(target).size();
         linesAtFlush = log().size();
     };
@@ -257,7 +269,7 @@ TEST_F(ParallelRun, CopiesAskForEarlyWriteBackWhenMoreThanOneWorkerRuns) {
     for (const Case& c : {Case{1, 3, platform::WriteBack::WithFlush}, Case{4, 1, platform::WriteBack::WithFlush},
                           Case{2, 3, platform::WriteBack::Early}, Case{8, 3, platform::WriteBack::Early}}) {
         SCOPED_TRACE(std::to_string(c.workers) + " workers, " + std::to_string(c.folders) + " folders");
-        fs::remove_all(target);
+        test_support::removeAll(target);
         std::mutex mutex;
         std::vector<platform::WriteBack> asked;
         engine::RunSettings settings;
@@ -274,6 +286,18 @@ TEST_F(ParallelRun, CopiesAskForEarlyWriteBackWhenMoreThanOneWorkerRuns) {
 
         EXPECT_EQ(asked, std::vector<platform::WriteBack>(2 * c.folders, c.expected));
     }
+}
+
+// Each pass over the folder waits for the one before it, however many wait
+// at once.
+TEST_F(ParallelRun, AFolderListedThreeTimesIsBackedUpThreeTimesOneAfterAnother) {
+    const std::string folder = folderWith("src/a", 3);
+    engine::RunSettings settings;
+    settings.workers = 3;
+
+    EXPECT_EQ(countsOf(run({folder, folder, folder}, settings)), Counts(9, 9, 0));
+
+    EXPECT_EQ(log().size(), 9u);
 }
 
 TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {

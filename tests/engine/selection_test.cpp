@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <optional>
 
 #include "platform/failure.h"
@@ -22,7 +19,7 @@ using test_support::writeFile;
 struct LoadCase {
     const char* name;
     std::optional<std::string> content;  // the same text in both files; nullopt: both missing
-    std::string target;
+    std::optional<std::string> target;  // nullopt: the target before loading
     std::vector<std::string> folders;
 };
 
@@ -38,7 +35,8 @@ TEST_P(SelectionLoad, ReadsBothFilesLineByLine) {
         writeFile(program / kFolderListFile, *c.content);
     }
 
-    EXPECT_EQ(engine::loadTargetFolder(program.path()), c.target);
+    EXPECT_EQ(engine::loadTargetFolder(program.path()),
+              c.target.value_or(engine::defaultTargetFolder(platform::hostStyle())));
     EXPECT_EQ(engine::loadSourceFolders(program.path()), c.folders);
     // A missing file is created empty; an existing one is left as it was.
     const std::string expectedContent = c.content.value_or("");
@@ -49,8 +47,8 @@ TEST_P(SelectionLoad, ReadsBothFilesLineByLine) {
 INSTANTIATE_TEST_SUITE_P(
     Files, SelectionLoad,
     testing::Values(
-        LoadCase{"FirstStart", std::nullopt, "/tmp", {}},
-        LoadCase{"Empty", "", "/tmp", {}},
+        LoadCase{"FirstStart", std::nullopt, std::nullopt, {}},
+        LoadCase{"Empty", "", std::nullopt, {}},
         LoadCase{"ThreeLines", "/a\r\n/b\r\n/c\r\n", "/c", {"/a", "/b", "/c"}},
         LoadCase{"TrailingBlankLine", "/a\r\n\r\n", "", {"/a", ""}},
         LoadCase{"BlankLineInside", "/b\r\n\r\n/a\r\n", "/a", {"/b", "", "/a"}},
@@ -97,52 +95,6 @@ TEST(SelectionSave, TargetWithALineBreakIsRefusedAndTheFileKept) {
         }
     }
     EXPECT_EQ(readFile(program / kTargetFolderFile), "/old\r\n");
-}
-
-// Two programs saving into one program folder at once: whoever wins, the
-// file reads as one selection, whole, at every moment.
-TEST(SelectionSave, TwoProgramsSavingAtOnceLeaveOneWholeSelection) {
-    TempDir program;
-    const auto selection = [](const std::string& name) {
-        std::vector<std::string> folders;
-        for (int i = 0; i < 2000; ++i) folders.push_back("/jobs/" + name + "/" + std::to_string(i));
-        return folders;
-    };
-    const std::vector<std::string> one = selection("one"), two = selection("two");
-    engine::saveSourceFolders(program.path(), one);
-
-    std::vector<pid_t> savers;
-    for (const std::vector<std::string>* folders : {&one, &two}) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int code = 0;
-            try {
-                for (int i = 0; i < 100; ++i) engine::saveSourceFolders(program.path(), *folders);
-            } catch (const platform::Failure&) {
-                code = 1;
-            }
-            _exit(code);
-        }
-        savers.push_back(pid);
-    }
-    int reads = 0, torn = 0;
-    for (std::size_t running = savers.size(); running > 0;) {
-        const std::vector<std::string> read = platform::readLines(program / kFolderListFile);
-        ++reads;
-        if (read != one && read != two) ++torn;
-        for (pid_t& pid : savers) {
-            int status = 0;
-            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
-                pid = 0;
-                --running;
-            }
-        }
-    }
-    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
-    const std::vector<std::string> last = engine::loadSourceFolders(program.path());
-    EXPECT_TRUE(last == one || last == two);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "platform/failure.h"
-#include "tests/support/child.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,7 +60,7 @@ TEST_P(AtomicFile, LeavesNothingWhenDestroyedUncommitted) {
     }
     EXPECT_EQ(readFile(target), "earlier");
     EXPECT_EQ(temporariesUnder(dir.path()), kNone);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(test_support::hostPath(dir.path())), fs::directory_iterator()), 1);
 }
 
 // Two writers of one target at once, as two runs over one folder: neither
@@ -78,7 +77,7 @@ TEST_P(AtomicFile, TwoWritersOfOneTargetNeverShareATemporary) {
     EXPECT_EQ(temporariesUnder(dir.path()), kNone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFile, test_support::kBothTemporaries, test_support::temporariesName);
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFile, test_support::kTemporaryKinds, test_support::temporariesName);
 
 // A named temporary is hidden and recognisable; another run removes it only
 // once its writer is gone, never while it writes.
@@ -95,11 +94,9 @@ TEST(StaleTemporaries, OnlyThoseOfKilledWritersAreRemoved) {
     platform::AtomicFile live(target, kReplacing);
     write(live, "written while another run starts");
     ASSERT_EQ(temporariesUnder(dir.path()).size(), 2u);
-    EXPECT_EQ(test_support::runInChild([&] {
-                  platform::removeStaleTemporaries(dir.path());
-                  return 0;
-              }),
-              0);
+    // A writer's hold is on its open file, not its process: the live one
+    // holds its temporary against this very process as against another.
+    platform::removeStaleTemporaries(dir.path());
 
     const std::vector<std::string> left = temporariesUnder(dir.path());
     ASSERT_EQ(left.size(), 1u);
@@ -110,29 +107,6 @@ TEST(StaleTemporaries, OnlyThoseOfKilledWritersAreRemoved) {
     EXPECT_EQ(temporariesUnder(dir.path()), kNone);
 }
 
-// The close that may report a lost write comes before the rename; another
-// run clearing stale temporaries in that moment must still find the
-// temporary held.
-TEST(StaleTemporaries, AWriterBetweenItsCloseAndItsRenameStillHoldsItsTemporary) {
-    TempDir dir;
-    const std::string target = dir / "PLAN.DWG";
-    writeFile(target, "earlier");
-    platform::AtomicFile file(target, kReplacing);
-    write(file, "new");
-    test_support::runAfterNextClose([&] {
-        EXPECT_EQ(test_support::runInChild([&] {
-                      platform::removeStaleTemporaries(dir.path());
-                      return 0;
-                  }),
-                  0);
-    });
-
-    EXPECT_NO_THROW(file.commitReplacing());
-
-    EXPECT_FALSE(test_support::hostFaultPending());
-    EXPECT_EQ(readFile(target), "new");
-}
-
 TEST(StaleTemporaries, AMissingFolderHoldsNoneAndAFileIsNoFolder) {
     TempDir dir;
     EXPECT_NO_THROW(platform::removeStaleTemporaries(dir / "missing"));
@@ -141,7 +115,8 @@ TEST(StaleTemporaries, AMissingFolderHoldsNoneAndAFileIsNoFolder) {
         platform::removeStaleTemporaries(dir / "plain");
         FAIL() << "a plain file read as a folder";
     } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.number(), ENOTDIR);
+        EXPECT_EQ(failure.path(), dir / "plain");
+        EXPECT_FALSE(failure.description().empty());
     }
 }
 

@@ -1,12 +1,11 @@
 #include "platform/listing.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
 #include "platform/failure.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/temp_dir.h"
 
 using platform::DirectoryListing;
@@ -23,40 +22,40 @@ std::vector<std::string> listAll(const std::string& pattern, ListFilter filter) 
     return names;
 }
 
-// One folder holding every kind of entry a listing must tell apart.
+// One folder holding every kind of entry a listing must tell apart, hidden
+// and system ones made the host's way. No two names differ in case alone:
+// on Windows they would name one file.
 class ListingFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         test_support::writeFile(dir / "PLAN.DWG", "a");
-        test_support::writeFile(dir / "plan.dwg", "b");
+        test_support::writeFile(dir / "site.dwg", "b");
         test_support::writeFile(dir / "PLAN.DXF", "c");
-        test_support::writeFile(dir / ".hidden.dwg", "d");
+        test_support::writeFile(dir / "c.dwgx", "x");
+        test_support::writeHiddenFile(dir.path(), "hidden.dwg", "d");
+        test_support::makeSystemEntry(dir.path(), "system.dwg");
         test_support::makeFolders(dir / "sub.dwg");
-        test_support::makeFolders(dir / ".hiddenfolder");
-        ASSERT_EQ(mkfifo((dir / "pipe.dwg").c_str(), 0644), 0);
-        ASSERT_EQ(symlink("PLAN.DXF", (dir / "link.dwg").c_str()), 0);
-        ASSERT_EQ(symlink("missing", (dir / "dangling.dwg").c_str()), 0);
+        test_support::makeHiddenFolder(dir.path(), "hiddenfolder");
     }
+    std::string folder() const { return dir / ""; }
     TempDir dir;
 };
 
 TEST_F(ListingFixture, FiltersKeepTheirKindsAndLeaveOutHiddenAndSystemEntries) {
-    const std::string folder = dir.path() + "/";
-    EXPECT_EQ(listAll(folder + "*.dwg", ListFilter::PlainFiles),
-              (std::vector<std::string>{"PLAN.DWG", "link.dwg", "plan.dwg"}));
-    EXPECT_EQ(listAll(folder, ListFilter::PlainFiles),
-              (std::vector<std::string>{"PLAN.DWG", "PLAN.DXF", "link.dwg", "plan.dwg"}));
-    EXPECT_EQ(listAll(folder, ListFilter::Folders), (std::vector<std::string>{"sub.dwg"}));
+    EXPECT_EQ(listAll(folder() + "*.dwg", ListFilter::PlainFiles), (std::vector<std::string>{"PLAN.DWG", "site.dwg"}));
+    EXPECT_EQ(listAll(folder(), ListFilter::PlainFiles),
+              (std::vector<std::string>{"PLAN.DWG", "PLAN.DXF", "c.dwgx", "site.dwg"}));
+    EXPECT_EQ(listAll(folder(), ListFilter::Folders), (std::vector<std::string>{"sub.dwg"}));
 }
 
 TEST_F(ListingFixture, AListingIsNotDisturbedByAnotherStartedMeanwhile) {
-    DirectoryListing first(dir.path() + "/*.dwg", ListFilter::PlainFiles);
+    DirectoryListing first(folder() + "*.dwg", ListFilter::PlainFiles);
     ASSERT_TRUE(first.next().has_value());
-    DirectoryListing second(dir.path() + "/", ListFilter::Folders);
+    DirectoryListing second(folder(), ListFilter::Folders);
     EXPECT_EQ(second.next(), std::optional<std::string>("sub.dwg"));
     int rest = 0;
     while (first.next()) ++rest;
-    EXPECT_EQ(rest, 2);
+    EXPECT_EQ(rest, 1);
 }
 
 TEST(Listing, AMissingFolderOrAFileInItsPlaceListsNothing) {
@@ -69,14 +68,17 @@ TEST(Listing, AMissingFolderOrAFileInItsPlaceListsNothing) {
     EXPECT_THROW(platform::subfoldersOf(dir / "file"), platform::Failure);
 }
 
-TEST(Failures, AVanishedDeviceIsNumber68AndOthersKeepTheirOwn) {
-    using platform::Failure;
-    EXPECT_EQ(Failure::fromErrno(platform::kListingFolder, ENOMEDIUM, "/media/card").number(), platform::kDeviceUnavailable);
-    EXPECT_EQ(Failure::fromErrno(platform::kListingFolder, EIO, "/media/card").number(), platform::kDeviceUnavailable);
-    const Failure missing = Failure::fromErrno(platform::kCreatingFolder, ENOENT, "/x");
-    EXPECT_EQ(missing.number(), ENOENT);
-    EXPECT_EQ(missing.description(), "No such file or directory");
-    EXPECT_EQ(missing.path(), "/x");
+TEST(FailureKinds, AMissingFolderIsNoUnavailableDevice) {
+    TempDir dir;
+    try {
+        platform::subfoldersOf(dir / "missing");
+        FAIL() << "opened a missing folder";
+    } catch (const platform::Failure& failure) {
+        EXPECT_FALSE(platform::meansDeviceUnavailable(failure)) << failure.what();
+        EXPECT_EQ(failure.path(), dir / "missing");
+        EXPECT_FALSE(failure.description().empty());
+    }
+    EXPECT_TRUE(platform::meansDeviceUnavailable(test_support::deviceUnavailableFailure(dir.path())));
 }
 
 TEST(Failures, EachSaysWhatCouldNotBeDoneWhereAndWhy) {

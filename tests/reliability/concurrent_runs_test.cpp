@@ -138,6 +138,6 @@ TEST_P(ConcurrentRuns, TwoProgramsOverOneTargetEachLeaveTheirSourcesBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, ConcurrentRuns, test_support::kBothTemporaries, test_support::temporariesName);
+INSTANTIATE_TEST_SUITE_P(Temporaries, ConcurrentRuns, test_support::kTemporaryKinds, test_support::temporariesName);
 
 }  // namespace

@@ -1,13 +1,16 @@
 #pragma once
 
-// Faults of the host on demand, in the test programs linked with the host
-// calls below wrapped (tests/CMakeLists.txt). Unarmed, every wrapped call is
-// the host's own.
+// Faults of the host on demand. On POSIX the test programs are linked with
+// the host calls below wrapped (tests/CMakeLists.txt); unarmed, every wrapped
+// call is the host's own. Windows has no wrapped calls: the faults that need
+// one (failNextCall, raceNextMkdir, runAfterNextClose) are POSIX's alone,
+// and nothing is ever pending there.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -31,17 +34,20 @@ void runAfterNextClose(std::function<void()> action);
 bool hostFaultPending();
 
 // The host services' temporaries: unnamed files for new names, or, as
-// where the file system has no unnamed files (a FAT drive, for one), files
-// under names of their own throughout.
+// where the file system has no unnamed files (a FAT drive, for one, and
+// Windows throughout), files under names of their own throughout.
 enum class Temporaries { Unnamed, Named };
 void PrintTo(Temporaries kind, std::ostream* os);
-// Both kinds, as test parameters, and the test name of each.
-inline const auto kBothTemporaries = testing::Values(Temporaries::Unnamed, Temporaries::Named);
+// The kinds this host makes: both on POSIX, named ones alone on Windows.
+std::vector<Temporaries> hostTemporaryKinds();
+// Those kinds, as test parameters, and the test name of each.
+inline const auto kTemporaryKinds = testing::ValuesIn(hostTemporaryKinds());
 std::string temporariesName(const testing::TestParamInfo<Temporaries>& info);
 
 // While it lives, the host services make temporaries of `kind`: for Named,
 // opening an unnamed file fails as where the file system has none, in every
-// thread and in children forked meanwhile.
+// thread and in children forked meanwhile. `kind` is one of
+// hostTemporaryKinds().
 class TemporariesOfKind {
 public:
     explicit TemporariesOfKind(Temporaries kind);

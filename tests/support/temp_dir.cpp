@@ -1,50 +1,90 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/path_rules.h"
 
 namespace fs = std::filesystem;
 
 namespace test_support {
 
+namespace {
+
+std::string utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Write permission back on everything under `root`, so that a read-only
+// entry (on Windows, a read-only file) does not stop its removal. What cannot
+// be changed is left for the removal to report.
+void makeWritable(const fs::path& root) {
+    std::error_code ignored;
+    for (fs::recursive_directory_iterator it(root, ignored), end; it != end; it.increment(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+}
+
+}  // namespace
+
+fs::path hostPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "backup-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = buffer.data();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Six characters, as mkdtemp makes them: a longer name would widen
+        // the folder lists of the window tests past their width.
+        std::string name = "backup-test-";
+        for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        const fs::path candidate = fs::temp_directory_path() / name;
+        if (fs::create_directory(candidate)) {
+            path_ = utf8Of(candidate);
+            return;
+        }
+    }
+    throw std::runtime_error("no fresh temporary folder");
 }
 
 TempDir::~TempDir() {
     std::error_code ignored;  // a test that failed midway may leave odd entries; removal is best effort
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
+    makeWritable(hostPath(path_));
+    fs::remove_all(hostPath(path_), ignored);
 }
 
-std::string TempDir::operator/(const std::string& relative) const { return path_ + "/" + relative; }
+void removeAll(const std::string& path) {
+    makeWritable(hostPath(path));
+    fs::remove_all(hostPath(path));
+}
 
-void makeFolders(const std::string& path) { fs::create_directories(path); }
+std::string TempDir::operator/(const std::string& relative) const {
+    const char separator = platform::separator(platform::hostStyle());
+    std::string joined = relative;
+    std::replace(joined.begin(), joined.end(), '/', separator);
+    return path_ + separator + joined;
+}
+
+void makeFolders(const std::string& path) { fs::create_directories(hostPath(path)); }
 
 void writeFile(const std::string& path, const std::string& content) {
-    fs::path p(path);
+    const fs::path p = hostPath(path);
     if (p.has_parent_path()) fs::create_directories(p.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << content;
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(hostPath(path), std::ios::binary);
     EXPECT_TRUE(in.good()) << "cannot read " << path;
     std::ostringstream content;
     content << in.rdbuf();
@@ -52,30 +92,23 @@ std::string readFile(const std::string& path) {
 }
 
 void setModificationTime(const std::string& path, long seconds) {
-    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat " + path);
+    const std::chrono::sys_seconds when{std::chrono::seconds(seconds)};
+    fs::last_write_time(hostPath(path), std::chrono::file_clock::from_sys(when));
 }
 
 long modificationTime(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return -1;
-    return static_cast<long>(st.st_mtim.tv_sec);
+    std::error_code error;
+    const fs::file_time_type when = fs::last_write_time(hostPath(path), error);
+    if (error) return -1;
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(when).time_since_epoch())
+            .count());
 }
-
-int permissionsOf(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return -1;
-    return static_cast<int>(st.st_mode & 07777);
-}
-
-ScopedUmask::ScopedUmask(unsigned mask) : earlier_(::umask(static_cast<mode_t>(mask))) {}
-
-ScopedUmask::~ScopedUmask() { ::umask(static_cast<mode_t>(earlier_)); }
 
 std::vector<std::string> temporariesUnder(const std::string& root) {
     std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (platform::isTemporaryName(entry.path().filename().string())) found.push_back(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(hostPath(root))) {
+        if (platform::isTemporaryName(utf8Of(entry.path().filename()))) found.push_back(utf8Of(entry.path()));
     }
     std::sort(found.begin(), found.end());
     return found;

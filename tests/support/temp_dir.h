@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,20 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return path_; }
-    // path() + "/" + relative
+    // path(), the host's separator, and `relative` with each "/" in it
+    // turned into that separator.
     std::string operator/(const std::string& relative) const;
 
 private:
     std::string path_;
 };
+
+// The path named by the UTF-8 text `path`, as std::filesystem takes it.
+std::filesystem::path hostPath(const std::string& path);
+
+// Removes `path` and everything under it, read-only entries included.
+// Throws std::filesystem::filesystem_error when something cannot be removed.
+void removeAll(const std::string& path);
 
 // Writes `content` to `path`, creating its missing parent folders.
 void writeFile(const std::string& path, const std::string& content);
@@ -30,22 +39,6 @@ void makeFolders(const std::string& path);
 // Sets a file's modification time to `seconds` since the epoch.
 void setModificationTime(const std::string& path, long seconds);
 long modificationTime(const std::string& path);
-// The permission bits of `path` (set-id and sticky bits included), or -1
-// when it cannot be looked at.
-int permissionsOf(const std::string& path);
-
-// While it lives, the process creates files and folders under `mask`.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(unsigned mask);
-    ~ScopedUmask();
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    unsigned earlier_;
-};
-
 // The paths of the atomic files' temporaries anywhere under `root`, sorted.
 std::vector<std::string> temporariesUnder(const std::string& root);
 

@@ -2,16 +2,21 @@
 // copied into a folder of its own, which is then its program folder, and run
 // with no display at all.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
+#include "engine/backup_log.h"
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
+#include "platform/file_ops.h"
+#include "platform/path_rules.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,9 +37,9 @@ std::vector<std::string> programsUnderTest() {
 class Program : public testing::TestWithParam<std::string> {
 protected:
     Program() {
-        fs::copy_file(GetParam(), copy);
-        writeFile(source + "/PLAN.DWG", "plan");
-        writeFile(source + "/B.DWG", "b");
+        fs::copy_file(test_support::hostPath(GetParam()), test_support::hostPath(copy));
+        writeFile(work / "jobs/PLAN.DWG", "plan");
+        writeFile(work / "jobs/B.DWG", "b");
         engine::saveTargetFolder(folder.path(), target);
         engine::saveSourceFolders(folder.path(), {source});
     }
@@ -44,7 +49,7 @@ protected:
         return test_support::runProgram(arguments, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
     }
 
-    std::string mirror() const { return target + source + "/"; }
+    std::string mirror() const { return platform::destinationFolder(platform::hostStyle(), target, source); }
 
     TempDir folder;
     TempDir work;
@@ -63,25 +68,28 @@ TEST_P(Program, BackupOfTheSavedSelectionWithoutADisplayExitsZero) {
 
 TEST_P(Program, AReadOnlyEarlierCopyExitsOneWithItsFailureLine) {
     writeFile(mirror() + "PLAN.DWG", "earlier");
-    ASSERT_EQ(chmod((mirror() + "PLAN.DWG").c_str(), 0444), 0);
+    test_support::makeReadOnly(mirror() + "PLAN.DWG");
     const ProgramResult result = run({"--backup"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "2 Files Processed\n1 Files Backed Up\n1 Files NOT Backed Up\n");
-    EXPECT_TRUE(std::regex_match(result.err, std::regex(R"(\d\d-\d\d-\d{4} \d\d\.\d\d - )" + source +
-                                                        R"(/PLAN\.DWG - Permission denied \(copying to )" + mirror() +
-                                                        R"(PLAN\.DWG\)\n)")))
+    const std::string line = " - " + (work / "jobs/PLAN.DWG") + " - " + test_support::readOnlyDescription() +
+                             " (copying to " + mirror() + "PLAN.DWG)\n";
+    EXPECT_TRUE(result.err.ends_with(line) &&
+                std::regex_match(result.err.substr(0, result.err.size() - line.size()),
+                                 std::regex(R"(\d\d-\d\d-\d{4} \d\d\.\d\d)")))
         << result.err;
 }
 
 TEST_P(Program, ASelectionFileThatCannotBeReadExitsTwoAndCopiesNothing) {
     const std::string selectionFile = platform::programFile(folder.path(), engine::kTargetFolderFile);
-    fs::remove(selectionFile);
-    fs::create_directory(selectionFile);
+    fs::remove(test_support::hostPath(selectionFile));
+    fs::create_directory(test_support::hostPath(selectionFile));
     const ProgramResult result = run({"--backup"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "drawing-backup: Cannot load the target folder from " + selectionFile + ": Is a directory\n");
-    EXPECT_FALSE(fs::exists(target));
+    const std::string refusal = test_support::descriptionOf([&] { platform::readLines(selectionFile); });
+    EXPECT_EQ(result.err, "drawing-backup: Cannot load the target folder from " + selectionFile + ": " + refusal + "\n");
+    EXPECT_FALSE(platform::pathExists(target));
 }
 
 TEST_P(Program, AProgramFolderHeldByAnotherRunExitsTwoAndCopiesNothing) {
@@ -91,7 +99,41 @@ TEST_P(Program, AProgramFolderHeldByAnotherRunExitsTwoAndCopiesNothing) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "drawing-backup: another run of the program holds its folder: " + folder.path() + "\n");
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(platform::pathExists(target));
+}
+
+// The whole of a run as the user sees it: the drawings of the folder in any
+// case, and nothing hidden or merely like a drawing; one log line each, in
+// the host's path form, ended by CR LF. On Windows, where an 8.3 short name
+// would let "*.dwg" match "c.dwgx", this is the run over drive-letter paths.
+TEST_P(Program, BacksUpTheDrawingsAloneAndLogsThemInTheHostsForm) {
+    writeFile(work / "jobs/site.dwg", "site");
+    writeFile(work / "jobs/Part.DwG", "part");
+    writeFile(work / "jobs/c.dwgx", "not a drawing");
+    test_support::writeHiddenFile(source, "hidden.dwg", "hidden");
+    const ProgramResult result = run({"--backup"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "4 Files Processed\n4 Files Backed Up\n0 Files NOT Backed Up\n");
+
+    std::vector<std::string> copied;
+    for (const auto& entry : fs::directory_iterator(test_support::hostPath(mirror()))) {
+        copied.push_back(entry.path().filename().string());
+    }
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"B.DWG", "PLAN.DWG", "Part.DwG", "site.dwg"}));
+    EXPECT_EQ(test_support::readFile(mirror() + "Part.DwG"), "part");
+
+    const std::string log = test_support::readFile(engine::logPath(folder.path()));
+    const std::vector<std::string> lines = platform::splitLines(log);
+    ASSERT_EQ(lines.size(), 4u) << log;
+    std::string crLfLines;
+    for (const std::string& line : lines) crLfLines += line + "\r\n";
+    EXPECT_EQ(log, crLfLines) << "every line ends in CR LF";
+    for (const char* name : {"B.DWG", "PLAN.DWG", "Part.DwG", "site.dwg"}) {
+        const std::string entry = " - " + (work / (std::string("jobs/") + name)) + " - Backup Successfull";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(entry); }), 1)
+            << entry;
+    }
 }
 
 TEST_P(Program, HelpVersionAndAWrongArgument) {
@@ -107,7 +149,7 @@ TEST_P(Program, HelpVersionAndAWrongArgument) {
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_EQ(wrong.out, "");
     EXPECT_EQ(wrong.err, "drawing-backup: unknown or repeated argument: --everything\nTry 'drawing-backup --help'.\n");
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(platform::pathExists(target));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Program, testing::ValuesIn(programsUnderTest()),

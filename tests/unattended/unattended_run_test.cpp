@@ -1,13 +1,15 @@
 #include "unattended/unattended_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <sstream>
 
 #include "engine/backup_log.h"
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/path_rules.h"
+#include "platform/text_file.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,9 +23,9 @@ using test_support::writeFile;
 class UnattendedRun : public testing::Test {
 protected:
     UnattendedRun() {
-        writeFile(source + "/PLAN.DWG", "plan");
-        writeFile(source + "/PLAN.DXF", "exchange");
-        writeFile(source + "/B.DWG", "b");
+        writeFile(work / "jobs/PLAN.DWG", "plan");
+        writeFile(work / "jobs/PLAN.DXF", "exchange");
+        writeFile(work / "jobs/B.DWG", "b");
         makeFolders(work / "media");
     }
 
@@ -36,7 +38,9 @@ protected:
         return unattended::backUpSavedSelection(allFileTypes, host, out, err);
     }
 
-    std::string mirror(const std::string& target) const { return target + source + "/"; }
+    std::string mirror(const std::string& target) const {
+        return platform::destinationFolder(platform::hostStyle(), target, source);
+    }
 
     TempDir program;
     TempDir work;
@@ -50,7 +54,7 @@ TEST_F(UnattendedRun, FailureLinesReachTheErrorStreamAsTheyAreWrittenAndTheCount
     const std::string target = work / "target";
     saveSelection(target);
     writeFile(mirror(target) + "PLAN.DWG", "earlier");
-    ASSERT_EQ(chmod((mirror(target) + "PLAN.DWG").c_str(), 0444), 0);
+    test_support::makeReadOnly(mirror(target) + "PLAN.DWG");
     // The flush comes after the last copy and before the counts.
     std::string errorsBeforeTheEnd;
     host.flush = [&](const std::string& root) {
@@ -60,8 +64,8 @@ TEST_F(UnattendedRun, FailureLinesReachTheErrorStreamAsTheyAreWrittenAndTheCount
 
     EXPECT_EQ(run(), unattended::kSomeNotBackedUp);
 
-    EXPECT_NE(errorsBeforeTheEnd.find(" - " + source + "/PLAN.DWG - Permission denied (copying to " + mirror(target) +
-                                      "PLAN.DWG)\n"),
+    EXPECT_NE(errorsBeforeTheEnd.find(" - " + (work / "jobs/PLAN.DWG") + " - " + test_support::readOnlyDescription() +
+                                      " (copying to " + mirror(target) + "PLAN.DWG)\n"),
               std::string::npos)
         << errorsBeforeTheEnd;
     EXPECT_EQ(err.str(), errorsBeforeTheEnd);
@@ -78,7 +82,8 @@ TEST_F(UnattendedRun, AllFileTypesHoldsForThisRun) {
 }
 
 TEST_F(UnattendedRun, AnAbsentDriveFailsTheRunWithItsPathAndNothingIsMade) {
-    const std::string target = work / "media/BACKUP";
+    const std::string target = test_support::absentDriveFolder(work / "media");
+    if (target.empty()) GTEST_SKIP() << "every drive letter is taken";
     saveSelection(target);
     EXPECT_EQ(run(), unattended::kRunFailed);
     EXPECT_EQ(err.str(), "drawing-backup: Cannot back up to " + target + ": Device Unavailable\n");
@@ -89,10 +94,12 @@ TEST_F(UnattendedRun, AnAbsentDriveFailsTheRunWithItsPathAndNothingIsMade) {
 TEST_F(UnattendedRun, ALogThatCannotBeWrittenFailsTheRunAfterItsCopies) {
     const std::string target = work / "target";
     saveSelection(target);
-    makeFolders(engine::logPath(program.path()));
+    const std::string log = engine::logPath(program.path());
+    makeFolders(log);
     EXPECT_EQ(run(), unattended::kRunFailed);
     EXPECT_EQ(out.str(), "2 Files Processed\n2 Files Backed Up\n0 Files NOT Backed Up\n");
-    EXPECT_EQ(err.str(), "drawing-backup: Cannot write to the log " + engine::logPath(program.path()) + ": Is a directory\n");
+    const std::string refusal = test_support::descriptionOf([&] { platform::appendText(log, "x\r\n"); });
+    EXPECT_EQ(err.str(), "drawing-backup: Cannot write to the log " + log + ": " + refusal + "\n");
     EXPECT_EQ(test_support::readFile(mirror(target) + "B.DWG"), "b");
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/listing.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/controls/drive_catalog.h"
@@ -21,13 +22,16 @@ using test_support::makeFolders;
 
 class FolderListTest : public ::testing::Test {
 protected:
-    FolderListTest() : list(platform::subfoldersOf, PathStyle::Posix, nullptr) {
-        for (const char* name : {"2001", "Beta", "alpha", ".hidden"}) makeFolders(jobs + "/" + name);
-        test_support::writeFile(jobs + "/plan.dwg", "");
+    FolderListTest() : list(platform::subfoldersOf, platform::hostStyle(), nullptr) {
+        for (const char* name : {"2001", "Beta", "alpha"}) makeFolders(in(name));
+        test_support::makeHiddenFolder(jobs, "hidden");
+        test_support::writeFile(in("plan.dwg"), "");
         list.resize(200, 600);
-        list.setPath("/", jobs);
+        list.setPath(windows_test::rootOf(jobs), jobs);
     }
     test_support::TempDir disk;
+    // `name` in the jobs folder.
+    std::string in(const std::string& name) const { return disk / ("jobs/" + name); }
     std::string jobs = disk / "jobs";
     windows::FolderList list;
 };
@@ -35,17 +39,17 @@ protected:
 TEST_F(FolderListTest, ShowsTheChainFromTheRootThenTheSubfoldersWithoutHiddenOnes) {
     const std::vector<std::string> paths = windows_test::shownFolders(list);
     ASSERT_GE(paths.size(), 5u);
-    EXPECT_EQ(paths.front(), "/");
+    EXPECT_EQ(paths.front(), windows_test::rootOf(jobs));
     EXPECT_EQ(std::vector<std::string>(paths.end() - 4, paths.end()),
-              (std::vector<std::string>{jobs, jobs + "/2001", jobs + "/alpha", jobs + "/Beta"}));
+              (std::vector<std::string>{jobs, in("2001"), in("alpha"), in("Beta")}));
     EXPECT_EQ(list.currentRow(), static_cast<int>(paths.size()) - 4) << "the open folder is highlighted";
 }
 
 TEST_F(FolderListTest, AFolderThatCannotBeListedKeepsThePreviousPath) {
     QSignalSpy changes(&list, &windows::FolderList::changed);
     const std::vector<std::string> before = windows_test::shownFolders(list);
-    for (const std::string& bad : {disk / "missing", jobs + "/plan.dwg"}) {
-        EXPECT_THROW(list.setPath("/", bad), platform::Failure) << bad;
+    for (const std::string& bad : {disk / "missing", in("plan.dwg")}) {
+        EXPECT_THROW(list.setPath(windows_test::rootOf(bad), bad), platform::Failure) << bad;
         EXPECT_EQ(list.path(), jobs);
         EXPECT_EQ(windows_test::shownFolders(list), before);
     }
@@ -55,20 +59,20 @@ TEST_F(FolderListTest, AFolderThatCannotBeListedKeepsThePreviousPath) {
 TEST_F(FolderListTest, AClickOnlyHighlightsADoubleClickOpens) {
     QSignalSpy changes(&list, &windows::FolderList::changed);
     list.show();
-    windows_test::highlightFolder(&list, jobs + "/alpha");
+    windows_test::highlightFolder(&list, in("alpha"));
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(list.path(), jobs);
     EXPECT_EQ(changes.count(), 0);
 
-    windows_test::openFolder(&list, jobs + "/alpha");
-    EXPECT_EQ(list.path(), jobs + "/alpha");
+    windows_test::openFolder(&list, in("alpha"));
+    EXPECT_EQ(list.path(), in("alpha"));
     EXPECT_EQ(changes.count(), 1);
 }
 
 TEST_F(FolderListTest, OnADriveThatIsAMountPointTheChainStartsThereAndGoesNoHigher) {
     list.show();
-    list.setPath(jobs, jobs + "/alpha");
-    EXPECT_EQ(windows_test::shownFolders(list), (std::vector<std::string>{jobs, jobs + "/alpha"}));
+    list.setPath(jobs, in("alpha"));
+    EXPECT_EQ(windows_test::shownFolders(list), (std::vector<std::string>{jobs, in("alpha")}));
     EXPECT_EQ(list.item(0)->text().toStdString(), jobs) << "the drive is named as the drive list names it";
 
     windows_test::openFolder(&list, jobs);
@@ -79,8 +83,8 @@ TEST_F(FolderListTest, OnADriveThatIsAMountPointTheChainStartsThereAndGoesNoHigh
 TEST_F(FolderListTest, AFolderThatVanishedBeforeItsDoubleClickIsReportedNotOpened) {
     QSignalSpy failures(&list, &windows::FolderList::openFailed);
     list.show();
-    std::filesystem::remove(jobs + "/Beta");
-    windows_test::openFolder(&list, jobs + "/Beta");
+    std::filesystem::remove(in("Beta"));
+    windows_test::openFolder(&list, in("Beta"));
     EXPECT_EQ(failures.count(), 1);
     EXPECT_EQ(list.path(), jobs);
 }

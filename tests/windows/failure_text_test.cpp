@@ -2,7 +2,6 @@
 // and of one run, and the log's lines, every one naming the path that failed.
 
 #include <QTest>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,8 +9,12 @@
 
 #include "engine/backup_log.h"
 #include "engine/selection.h"
+#include "platform/file_ops.h"
+#include "platform/listing.h"
+#include "platform/path_rules.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/log_entries.h"
 #include "tests/windows/window_fixture.h"
 
@@ -43,14 +46,21 @@ const std::string kLongName = std::string(200, 'n') + ".dwg";
 
 void makeFolderOf(const std::string& path) { test_support::makeFolders(path); }
 
+// `name` in `folder`, in the host's form.
+std::string in(const std::string& folder, const std::string& name) {
+    return folder + platform::separator(platform::hostStyle()) + name;
+}
+
+using test_support::descriptionOf;
+
 class FailureText : public WindowTest, public testing::WithParamInterface<FailureCase> {
 protected:
     FailureText() {
         paths.program = programFolder.path();
         paths.source = disk / "jobs/2001";
         paths.target = disk / "backup";
-        paths.mirror = paths.target + paths.source + "/";
-        test_support::writeFile(paths.source + "/plan.dwg", "plan");
+        paths.mirror = platform::destinationFolder(platform::hostStyle(), paths.target, paths.source);
+        test_support::writeFile(in(paths.source, "plan.dwg"), "plan");
         test_support::makeFolders(paths.target);
     }
 
@@ -82,9 +92,9 @@ TEST_P(FailureText, NamesTheOperationThePathAndTheHostsDescription) {
 
 const auto kNoBoxes = [](const Paths&) { return std::vector<std::string>{}; };
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, FailureText,
-    testing::Values(
+// The descriptions are the host's own for the same failure.
+std::vector<FailureCase> failureCases() {
+    std::vector<FailureCase> cases = {
         FailureCase{"TargetFolderFileIsAFolder",
                     [](Paths& p) {
                         std::filesystem::remove(platform::programFile(p.program, engine::kTargetFolderFile));
@@ -94,48 +104,67 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const Paths& p) {
                         const std::string file = platform::programFile(p.program, engine::kTargetFolderFile);
                         return std::vector<std::string>{
-                            "Cannot load the target folder from " + file + ": Is a directory",
-                            "Cannot save the target folder to " + file + ": Is a directory"};
+                            "Cannot load the target folder from " + file + ": " +
+                                descriptionOf([&] { platform::createEmptyFile(file); }),
+                            "Cannot save the target folder to " + file + ": " +
+                                descriptionOf([&] { platform::writeLinesAtomically(file, {"x"}); })};
                     },
                     kNoBoxes},
         FailureCase{"LogIsAFolder",
                     [](Paths& p) { makeFolderOf(engine::logPath(p.program)); },
                     {"{source}"},
                     [](const Paths& p) {
-                        return std::vector<std::string>{"Cannot write to the log " + engine::logPath(p.program) +
-                                                        ": Is a directory"};
+                        const std::string log = engine::logPath(p.program);
+                        return std::vector<std::string>{"Cannot write to the log " + log + ": " +
+                                                        descriptionOf([&] { platform::appendText(log, "x\r\n"); })};
                     },
                     kNoBoxes},
         FailureCase{"MirrorFolderBlockedByAPlainFile",
                     [](Paths& p) {
                         // Where the mirror of the source's parent folder must go.
-                        test_support::writeFile(p.target + p.source.substr(0, p.source.rfind('/')), "a plain file");
+                        test_support::writeFile(p.mirror.substr(0, p.mirror.size() - 6), "a plain file");
                     },
                     {"{source}"},
                     kNoBoxes,
                     [](const Paths& p) {
-                        return std::vector<std::string>{p.source + "/ - Not a directory (creating " + p.target +
-                                                        p.source + ")"};
+                        const std::string blocked = p.mirror.substr(0, p.mirror.size() - 1);
+                        return std::vector<std::string>{
+                            in(p.source, "") + " - " + descriptionOf([&] { platform::createFolder(blocked); }) +
+                            " (creating " + blocked + ")"};
                     }},
         FailureCase{"CopyTargetIsAFolder",
                     [](Paths& p) { makeFolderOf(p.mirror + "plan.dwg"); },
                     {"{source}"},
                     kNoBoxes,
                     [](const Paths& p) {
-                        return std::vector<std::string>{p.source + "/plan.dwg - Is a directory (copying to " +
-                                                        p.mirror + "plan.dwg)"};
+                        const std::string target = p.mirror + "plan.dwg";
+                        const std::string refusal =
+                            descriptionOf([&] { platform::copyFile(in(p.source, "plan.dwg"), target); });
+                        return std::vector<std::string>{in(p.source, "plan.dwg") + " - " + refusal + " (copying to " +
+                                                        target + ")"};
                     }},
         FailureCase{"EarlierCopyIsReadOnly",
                     [](Paths& p) {
                         test_support::writeFile(p.mirror + "plan.dwg", "earlier");
-                        ASSERT_EQ(::chmod((p.mirror + "plan.dwg").c_str(), 0444), 0);
+                        test_support::makeReadOnly(p.mirror + "plan.dwg");
                     },
                     {"{source}"},
                     kNoBoxes,
                     [](const Paths& p) {
-                        return std::vector<std::string>{p.source + "/plan.dwg - Permission denied (copying to " +
+                        return std::vector<std::string>{in(p.source, "plan.dwg") + " - " +
+                                                        test_support::readOnlyDescription() + " (copying to " +
                                                         p.mirror + "plan.dwg)"};
                     }},
+        FailureCase{"BlankEntry", [](Paths&) {}, {"", "{source}"}, kNoBoxes,
+                    [](const Paths& p) {
+                        return std::vector<std::string>{R"("" - Folder has no root and cannot be mirrored)",
+                                                        in(p.source, "plan.dwg") + " - Backup Successfull"};
+                    }},
+    };
+    // Windows takes paths of up to 32,767 characters in the form the host
+    // services give them: no folder of this test comes near.
+    if (platform::hostStyle() == platform::PathStyle::Windows) return cases;
+    cases.push_back(
         FailureCase{"CopyPathOverTheLengthLimit",
                     [](Paths& p) {
                         // The mirror folder just fits in a path; the copy of a
@@ -153,13 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                             " - File name too long (writing " + p.mirror + kLongName +
                                                             ")",
                                                         p.source + "/plan.dwg - Backup Successfull"};
-                    }},
-        FailureCase{"BlankEntry", [](Paths&) {}, {"", "{source}"}, kNoBoxes,
-                    [](const Paths& p) {
-                        return std::vector<std::string>{R"("" - Folder has no root and cannot be mirrored)",
-                                                        p.source + "/plan.dwg - Backup Successfull"};
-                    }}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+                    }});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureText, testing::ValuesIn(failureCases()),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 class FolderListFailureText : public WindowTest {};
 
@@ -173,14 +201,15 @@ TEST_F(FolderListFailureText, AFolderGoneBeforeItIsOpenedIsNamed) {
         if (std::string(window) == "Form2") click("Form1", "Command4");
         test_support::makeFolders(gone);
         auto* dir1 = control<windows::FolderList>(window, "Dir1");
-        dir1->setPath("/", disk.path());
+        dir1->setPath(rootOf(disk.path()), disk.path());
         std::filesystem::remove(gone);
         messages.shown.clear();
 
         openFolder(dir1, gone);
 
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text, "Cannot open the folder " + gone + ": No such file or directory");
+        EXPECT_EQ(messages.shown[0].text, "Cannot open the folder " + gone + ": " +
+                                              descriptionOf([&] { platform::subfoldersOf(gone); }));
         EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
         EXPECT_EQ(dir1->path(), disk.path());
     }

@@ -9,9 +9,11 @@
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
 #include "engine/selection.h"
+#include "platform/desktop_programs.h"
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "tests/support/host_fixture.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/controls/folder_field.h"
 #include "windows/controls/sorted_list_box.h"
@@ -29,8 +31,8 @@ using windows::SortedListBox;
 class Form1Test : public WindowTest {
 protected:
     Form1Test() {
-        test_support::writeFile(job2001 + "/plan.dwg", "plan");
-        test_support::writeFile(job2001 + "/notes.txt", "notes");
+        test_support::writeFile(disk / "jobs/2001/plan.dwg", "plan");
+        test_support::writeFile(disk / "jobs/2001/notes.txt", "notes");
         test_support::makeFolders(target);
     }
 
@@ -88,12 +90,12 @@ TEST_F(Form1Test, AddFolderTakesTheOpenFolderNotAHighlightedOne) {
     startProgram();
     highlightFolder(dir1(), job2001);
     click("Form1", "Command5");
-    EXPECT_EQ(listed(), std::vector<std::string>{jobs});
+    EXPECT_EQ(listed(), std::vector<std::string>{platform::listedForm(style, jobs)});
 
     openFolder(dir1(), job2001);
     EXPECT_EQ(control<QLabel>("Form1", "Label6")->text().toStdString(), job2001) << "Label6 follows Dir1";
     click("Form1", "Command5");
-    EXPECT_EQ(listed(), (std::vector<std::string>{jobs, job2001}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{platform::listedForm(style, jobs), platform::listedForm(style, job2001)}));
 }
 
 TEST_F(Form1Test, ClearItemRemovesOnlyASelectedEntryAndClearListRemovesAll) {
@@ -157,7 +159,7 @@ TEST_F(Form1Test, ABackupShowsTheCountsAndContinueReturnsToTheWindowAsItWas) {
     EXPECT_EQ(listed(), std::vector<std::string>{job2001});
     EXPECT_EQ(shown("Text1"), target);
     EXPECT_EQ(shown("Text2"),
-              engine::progressText(job2001 + "/plan.dwg", platform::destinationFolder(style, target, job2001)));
+              engine::progressText(disk / "jobs/2001/plan.dwg", platform::destinationFolder(style, target, job2001)));
 
     control<QCheckBox>("Form1", "Check1")->setChecked(true);
     click("Form1", "Command1");
@@ -199,8 +201,9 @@ TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
     // failure of the run is told in the program's own words.
     const platform::Operation flushing{"flush the file system of", "flushing"};
     const platform::Failure failures[] = {
-        platform::Failure(flushing, platform::kDeviceUnavailable, "Device Unavailable", target),
-        platform::Failure(flushing, EISDIR, "Is a directory", target)};
+        test_support::deviceUnavailableFailure(target).withOperation(flushing),
+        // A number that means no absent drive on either host.
+        platform::Failure(flushing, EACCES, "Permission denied", target)};
     std::size_t next = 0;
     flush = [&](const std::string&) { throw failures[next++]; };
     startProgram();
@@ -213,11 +216,14 @@ TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
     EXPECT_EQ(messages.shown[0].text, "Device Unavailable");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages.shown[0].title, "Ostrawn Backup");
-    EXPECT_EQ(messages.shown[1].text, "Cannot flush the file system of " + target + ": Is a directory");
+    EXPECT_EQ(messages.shown[1].text, "Cannot flush the file system of " + target + ": Permission denied");
     EXPECT_EQ(messages.shown[1].title, "Brisquel Drawing Backup");
 }
 
 TEST_F(Form1Test, FolderNamesThatAreNotUtf8GoFromTheSelectionFilesThroughARunBackByteForByte) {
+    if (platform::hostStyle() == platform::PathStyle::Windows) {
+        GTEST_SKIP() << "Windows names are UTF-16 text: no name there is bytes that are not UTF-8";
+    }
     const std::string oddTarget = disk / "T\xffx";
     const std::string oddSource = disk / "jobs/J\xfe\xc3(";
     test_support::writeFile(oddSource + "/plan.dwg", "plan");
@@ -254,7 +260,7 @@ TEST_F(Form1Test, ASelectionFileThatCannotBeReadIsReportedAndTheDefaultKept) {
 TEST_F(Form1Test, ChoosingADriveOpensItsCurrentFolderAndAFailingDriveIsReported) {
     const std::string card = disk / "card";
     test_support::makeFolders(card);
-    drives = {{"/", card, disk / "gone"}, jobs};
+    drives = {{rootOf(disk.path()), card, disk / "gone"}, jobs};
     startProgram();
     auto* drive1 = control<QComboBox>("Form1", "Drive1");
     const auto label6 = [] { return control<QLabel>("Form1", "Label6")->text().toStdString(); };
@@ -277,16 +283,16 @@ TEST_F(Form1Test, ChoosingADriveOpensItsCurrentFolderAndAFailingDriveIsReported)
 
 TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresShown) {
     const std::string shortcut = platform::programFile(programFolder.path(), windows::kShortcutFile);
-    const std::string log = engine::logPath(programFolder.path());
+    const std::vector<std::string> editor = platform::textEditorCommand(engine::logPath(programFolder.path()));
     struct Case {
         const char* window;
         const char* name;
-        std::string handedOver;
+        std::vector<std::string> started;
     };
     const Case cases[] = {
-        {"Form1", "Label4", windows::kMakerAddress},
-        {"Form1", "Command7", log},
-        {"Form3", "Command3", log},
+        {"Form1", "Label4", platform::urlOpenerCommand(shortcut, windows::kMakerAddress)},
+        {"Form1", "Command7", editor},
+        {"Form3", "Command3", editor},
     };
     startProgram();
     click("Form1", "Command1");  // the summary, for its View Log File
@@ -308,7 +314,7 @@ TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresSho
                 EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
             } else {
                 ASSERT_EQ(starter.started.size(), 1u);
-                EXPECT_EQ(starter.started[0].back(), c.handedOver);
+                EXPECT_EQ(starter.started[0], c.started);
                 EXPECT_TRUE(messages.shown.empty());
             }
         }

@@ -10,6 +10,7 @@
 #include "platform/listing.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "tests/support/host_fixture.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/controls/folder_field.h"
 #include "windows/desktop/drive_catalog.h"
@@ -38,10 +39,10 @@ TEST_F(Form2Test, ADriveThatFailsGivesItsMessageAloneThenTheMainWindow) {
     const std::string empty = disk / "card-reader";
     test_support::makeFolders(empty);
     subfolders = [empty](const std::string& folder) {
-        if (folder == empty) throw platform::Failure(platform::kListingFolder, platform::kDeviceUnavailable, "No medium found", folder);
+        if (folder == empty) throw test_support::deviceUnavailableFailure(folder);
         return platform::subfoldersOf(folder);
     };
-    drives.roots = {"/", empty, missing};
+    drives.roots = {rootOf(disk.path()), empty, missing};
     startProgram();
     const std::string before = target();
     browse();
@@ -64,16 +65,30 @@ TEST_F(Form2Test, ADriveThatFailsGivesItsMessageAloneThenTheMainWindow) {
     }
 }
 
+// The host's number is kept in the failure; the browser's message tells the
+// run time's failure 68 by what that number means.
+TEST(DriveFailureMessage, NamesAnUnavailableDeviceAndCallsEveryOtherASystemError) {
+    const platform::Failure gone = test_support::deviceUnavailableFailure("card");
+    EXPECT_NE(gone.number(), 68);
+    RecordedMessages messages;
+    windows::showDriveFailure(messages, gone);
+    windows::showDriveFailure(messages, platform::Failure(platform::kListingFolder, 68, "the host's own 68", "card"));
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "Device Unavailable");
+    EXPECT_EQ(messages.shown[1].text, "System Error");
+}
+
 TEST_F(Form2Test, OkTakesTheOpenFolderAndTheBrowserRemembersWhereItWas) {
     const std::string card = disk / "card";
-    test_support::makeFolders(card + "/jobs");
-    drives.roots = {"/", card};
+    const std::string cardJobs = disk / "card/jobs";
+    test_support::makeFolders(cardJobs);
+    drives.roots = {rootOf(disk.path()), card};
     startProgram();
     const std::string before = target();
     browse();
     QWidget* firstBrowser = findWindow("Form2");
     drive1()->setCurrentIndex(1);
-    openFolder(dir1(), card + "/jobs");
+    openFolder(dir1(), cardJobs);
     click("Form2", "Command2");
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form1"});
     EXPECT_EQ(target(), before) << "Cancel";
@@ -81,13 +96,13 @@ TEST_F(Form2Test, OkTakesTheOpenFolderAndTheBrowserRemembersWhereItWas) {
     browse();
     EXPECT_EQ(findWindow("Form2"), firstBrowser);
     EXPECT_EQ(drive1()->currentIndex(), 1);
-    EXPECT_EQ(dir1()->path(), card + "/jobs");
+    EXPECT_EQ(dir1()->path(), cardJobs);
     pressKey("Form2", Qt::Key_Escape);
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form2"}) << "Esc does nothing here";
 
     click("Form2", "Command1");
     EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form1"});
-    EXPECT_EQ(target(), card + "/jobs");
+    EXPECT_EQ(target(), cardJobs);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(end.ends, 0);
 }
@@ -120,6 +135,9 @@ TEST_F(Form2Test, EnterInTheListsDoesNothingForNeitherButtonIsTheDefault) {
 }
 
 TEST_F(Form2Test, AFolderWhoseNameIsNotUtf8BecomesTheTargetByteForByte) {
+    if (platform::hostStyle() == platform::PathStyle::Windows) {
+        GTEST_SKIP() << "Windows names are UTF-16 text: no name there is bytes that are not UTF-8";
+    }
     const std::string odd = disk / "B\xff\xfe";
     test_support::makeFolders(odd);
     startProgram();
@@ -153,19 +171,22 @@ TEST_F(Form2Test, AStartFolderThatIsGoneStartsBothWindowsListsAtTheRootOfItsDriv
         std::function<windows::DriveCatalog()> drivesAtStart;
         std::string root;
     };
-    const Case cases[] = {
-        {"the process's folder was deleted before the start",
-         [] {
-             {
-                 const test_support::TempDir deleted;
-                 std::filesystem::current_path(deleted.path());
-             }
-             return windows::desktopDriveCatalog();
-         },
-         "/"},
+    std::vector<Case> cases = {
         {"no longer there when a list opens, on a drive that is a mount point",
-         [&] { return windows::DriveCatalog{{"/", card}, card + "/jobs"}; }, card},
+         [&] { return windows::DriveCatalog{{rootOf(disk.path()), card}, disk / "card/jobs"}; }, card},
     };
+    // Windows keeps a process's current folder from deletion.
+    if (platform::hostStyle() == platform::PathStyle::Posix) {
+        cases.push_back({"the process's folder was deleted before the start",
+                         [] {
+                             {
+                                 const test_support::TempDir deleted;
+                                 std::filesystem::current_path(deleted.path());
+                             }
+                             return windows::desktopDriveCatalog();
+                         },
+                         "/"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         drives = c.drivesAtStart();
@@ -216,6 +237,8 @@ TEST_F(Form2Test, TheRootOfDriveAIsRefusedOnWindowsButAFolderBelowItIsTaken) {
 }
 
 TEST_F(Form2Test, OnPosixNoFolderIsTheRootOfDriveA) {
+    style = PathStyle::Posix;
+    subfolders = [](const std::string&) { return std::vector<std::string>{}; };
     drives = {{"/"}, "/"};
     startProgram();
     browse();

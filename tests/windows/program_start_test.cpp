@@ -3,6 +3,8 @@
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
 #include "platform/program_folder.h"
+#include "platform/file_lock.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/program_start.h"
@@ -38,11 +40,14 @@ TEST(ProgramStart, ASecondProgramOnAHeldProgramFolderIsToldSoAndEnds) {
 
 TEST(ProgramStart, ALockFileThatCannotBeOpenedIsShownAndTheProgramEnds) {
     test_support::TempDir folder;
-    test_support::makeFolders(platform::programFile(folder.path(), engine::kLockFile));
+    const std::string lock = platform::programFile(folder.path(), engine::kLockFile);
+    test_support::makeFolders(lock);
     RecordedMessages messages;
     EXPECT_FALSE(claimProgramFolder(folder.path(), messages).has_value());
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_NE(messages.shown[0].text.find("Is a directory"), std::string::npos) << messages.shown[0].text;
+    const std::string refusal = test_support::descriptionOf([&] { platform::FileLock::tryAcquire(lock); });
+    ASSERT_FALSE(refusal.empty());
+    EXPECT_NE(messages.shown[0].text.find(refusal), std::string::npos) << messages.shown[0].text;
     EXPECT_EQ(messages.shown[0].icon, windows::MessageIcon::Critical);
     EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
 }

@@ -87,8 +87,8 @@ protected:
     }
 
     std::string job = disk / "jobs/2001";
-    std::string large = job + "/large.dwg";
-    std::string small = job + "/small.dwg";
+    std::string large = disk / "jobs/2001/large.dwg";
+    std::string small = disk / "jobs/2001/small.dwg";
     std::string target = disk / "backup";
 };
 

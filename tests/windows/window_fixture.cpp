@@ -95,7 +95,11 @@ void openFolder(windows::FolderList* list, const std::string& path) {
     }
 }
 
-WindowTest::WindowTest() : drives{{"/"}, disk.path()} {}
+std::string rootOf(const std::string& path) {
+    return path.substr(0, platform::rootLength(platform::hostStyle(), path));
+}
+
+WindowTest::WindowTest() : drives{{rootOf(disk.path())}, disk.path()} {}
 
 windows::WindowServices WindowTest::services() {
     return {style, programFolder.path(), drives, subfolders, starter, messages, end, flush};

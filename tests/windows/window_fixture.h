@@ -70,6 +70,9 @@ std::vector<std::string> shownFolders(const windows::FolderList& list);
 void highlightFolder(windows::FolderList* list, const std::string& path);
 void openFolder(windows::FolderList* list, const std::string& path);
 
+// The root of the drive that holds `path`, in the host's path form.
+std::string rootOf(const std::string& path);
+
 // A program folder and a folder tree to browse (`disk`, the start folder),
 // with every service of the windows recorded.
 class WindowTest : public ::testing::Test {
@@ -86,7 +89,7 @@ protected:
     RecordedMessages messages;
     RecordedEnd end;
     test_support::RecordingStarter starter;
-    platform::PathStyle style = platform::PathStyle::Posix;
+    platform::PathStyle style = platform::hostStyle();
     windows::DriveCatalog drives;
     windows::SubfolderLister subfolders = platform::subfoldersOf;
     engine::FlushTarget flush = platform::flushFileSystem;

@@ -1,10 +1,12 @@
 #include "windows/desktop/drive_catalog.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
 
 #include "platform/failure.h"
+#include "platform/path_rules.h"
 #include "platform/program_folder.h"
 
 namespace windows {
@@ -18,31 +20,49 @@ bool isStorageDrive(const QStorageInfo& volume) {
            QFileInfo(volume.rootPath()).isDir();
 }
 
-constexpr const char* kRoot = "/";
+void addOnce(std::vector<std::string>& roots, const std::string& root) {
+    if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+}
 
-// The process's current folder, or the root when the folder has been deleted
-// and so has no name: the lists start there, and nothing else depends on it.
-std::string startFolder() {
+// "/" first, then the mount points of storage devices in name order.
+std::vector<std::string> posixDrives() {
+    std::vector<std::string> roots{"/"};
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (isStorageDrive(volume)) addOnce(roots, volume.rootPath().toStdString());
+    }
+    std::sort(roots.begin() + 1, roots.end());
+    return roots;
+}
+
+// Every drive letter the system reports, as "C:\", in letter order.
+std::vector<std::string> windowsDrives() {
+    std::vector<std::string> roots;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const std::string root = QDir::toNativeSeparators(volume.rootPath()).toUpper().toStdString();
+        if (root.size() == 3 && platform::rootLength(platform::PathStyle::Windows, root) == 3) addOnce(roots, root);
+    }
+    std::sort(roots.begin(), roots.end());
+    return roots;
+}
+
+// The process's current folder, or the first drive's root when the folder
+// has been deleted and so has no name: the lists start there, and nothing
+// else depends on it.
+std::string startFolder(const std::vector<std::string>& roots) {
     try {
         return platform::currentFolder();
     } catch (const platform::Failure&) {
-        return kRoot;
+        return roots.front();
     }
 }
 
 }  // namespace
 
 DriveCatalog desktopDriveCatalog() {
-    DriveCatalog catalog{{kRoot}, startFolder()};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const std::string root = volume.rootPath().toStdString();
-        if (isStorageDrive(volume) &&
-            std::find(catalog.roots.begin(), catalog.roots.end(), root) == catalog.roots.end()) {
-            catalog.roots.push_back(root);
-        }
-    }
-    std::sort(catalog.roots.begin() + 1, catalog.roots.end());
-    return catalog;
+    std::vector<std::string> roots =
+        platform::hostStyle() == platform::PathStyle::Windows ? windowsDrives() : posixDrives();
+    std::string start = startFolder(roots);
+    return {std::move(roots), std::move(start)};
 }
 
 }  // namespace windows

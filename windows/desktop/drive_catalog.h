@@ -4,9 +4,11 @@
 
 namespace windows {
 
-// The host's drives: "/" first, then the mount points of storage devices
-// (valid, ready, backed by a device node, and a folder), with the process's
-// current folder as the start folder, or "/" when that folder is gone.
+// The host's drives, with the process's current folder as the start folder,
+// or the first drive's root when that folder is gone. On Windows the drive
+// letters, as "C:\" (the system always has one); on POSIX "/" first, then
+// the mount points of storage devices (valid, ready, backed by a device
+// node, and a folder).
 DriveCatalog desktopDriveCatalog();
 
 }  // namespace windows

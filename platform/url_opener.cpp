@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/desktop_programs.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
 
@@ -16,7 +17,7 @@ void openInternetShortcut(const std::string& shortcutPath, ProgramStarter& start
         }
     }
     if (address.empty()) throw Failure(kReading, EINVAL, "The shortcut holds no address", shortcutPath);
-    starter.start({"xdg-open", address});
+    starter.start(urlOpenerCommand(shortcutPath, address));
 }
 
 }  // namespace platform

@@ -1,0 +1,28 @@
+#include <cerrno>
+
+#include "platform/failure.h"
+
+namespace platform {
+
+bool meansDeviceUnavailable(const Failure& failure) {
+    switch (failure.number()) {
+        // The ways a drive whose medium or device went away answers.
+        case ENOMEDIUM:
+        case ENXIO:
+        case ENODEV:
+        case EIO:
+        case ENOTCONN:
+        case ESTALE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Failure deviceUnavailable(Operation operation, std::string path) {
+    return Failure(operation, ENOMEDIUM, "Device Unavailable", std::move(path));
+}
+
+bool meansNameTaken(const Failure& failure) { return failure.number() == EEXIST; }
+
+}  // namespace platform

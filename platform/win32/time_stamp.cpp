@@ -1,0 +1,19 @@
+#include "platform/time_stamp.h"
+
+#include <windows.h>
+
+namespace platform {
+
+std::string timeStamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::tm local{};
+    local.tm_year = now.wYear - 1900;
+    local.tm_mon = now.wMonth - 1;
+    local.tm_mday = now.wDay;
+    local.tm_hour = now.wHour;
+    local.tm_min = now.wMinute;
+    return formatTimeStamp(local);
+}
+
+}  // namespace platform

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "engine/selection.h"
+#include "platform/process_setup.h"
+#include "tests/engine/backup_run_fixture.h"
+#include "tests/support/child.h"
+#include "tests/support/host_faults.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/run_counts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using backup_run_test::BackupRun;
+using backup_run_test::BackupRunFailure;
+using backup_run_test::RunFailureCase;
+using engine::RunCounts;
+using test_support::Counts;
+using test_support::countsOf;
+using test_support::makeFolders;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeFile;
+
+struct ModeCase {
+    const char* name;
+    mode_t parent;  // of the source folder
+    mode_t folder;
+    mode_t drawing;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupRunModes : public BackupRun, public testing::WithParamInterface<ModeCase> {};
+
+// Under the usual umask, each folder the run makes below the target takes
+// the bits of the source folder it mirrors and the copy its drawing's; the
+// target folder itself mirrors nothing and takes the host's default.
+TEST_P(BackupRunModes, AMirrorIsOpenToNoOneItsSourceIsClosedTo) {
+    const ModeCase& c = GetParam();
+    const test_support::ScopedUmask umask(022);
+    const std::string source = sourceWith("jobs/2001", {"PLAN.DWG"});
+    ASSERT_EQ(chmod((source + "/PLAN.DWG").c_str(), c.drawing), 0);
+    ASSERT_EQ(chmod(source.c_str(), c.folder), 0);
+    ASSERT_EQ(chmod((work / "jobs").c_str(), c.parent), 0);
+
+    EXPECT_EQ(countsOf(run({source})), Counts(1, 1, 0));
+
+    EXPECT_EQ(test_support::permissionsOf(target), 0755);
+    EXPECT_EQ(test_support::permissionsOf(mirror(work / "jobs")), static_cast<int>(c.parent));
+    EXPECT_EQ(test_support::permissionsOf(mirror(source)), static_cast<int>(c.folder));
+    EXPECT_EQ(test_support::permissionsOf(mirror(source) + "PLAN.DWG"), static_cast<int>(c.drawing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BackupRunModes,
+                         testing::Values(ModeCase{"Private", 0711, 0700, 0600},
+                                         ModeCase{"GroupMayRead", 0750, 0750, 0640}),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+// A folder of the work tree stands for /media: a target missing below it,
+// on the work tree's own file system, is a drive that is not plugged in.
+TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
+    makeFolders(work / "media");
+    const std::string absent = work / "media/BACKUP";
+
+    engine::RunSettings settings;
+    settings.mediaFolders = {work / "media"};
+
+    const RunCounts result =
+        engine::runBackup({absent, {source}, false}, program.path(), observer, platform::flushFileSystem, settings);
+
+    EXPECT_EQ(countsOf(result), Counts(0, 0, 0));
+    EXPECT_FALSE(platform::pathExists(absent));
+    ASSERT_EQ(observer.runFailures.size(), 1u);
+    EXPECT_TRUE(platform::meansDeviceUnavailable(observer.runFailures[0]));
+    EXPECT_EQ(observer.runFailures[0].description(), "Device Unavailable");
+    EXPECT_EQ(observer.runFailures[0].path(), absent);
+    EXPECT_TRUE(observer.progress.empty());
+    EXPECT_TRUE(logEntries().empty());
+    EXPECT_EQ(engine::loadTargetFolder(program.path()), absent) << "the selection is still saved";
+    EXPECT_EQ(engine::loadSourceFolders(program.path()), std::vector<std::string>{source});
+
+    // Anywhere else a missing target is made as before.
+    const std::string elsewhere = work / "elsewhere/BACKUP";
+    observer.runFailures.clear();
+    EXPECT_EQ(countsOf(engine::runBackup({elsewhere, {source}, false}, program.path(), observer,
+                                       platform::flushFileSystem, settings)),
+              Counts(1, 1, 0));
+    EXPECT_TRUE(observer.runFailures.empty());
+    EXPECT_EQ(readFile(elsewhere + source + "/PLAN.DWG"), "drawing PLAN.DWG");
+}
+
+// Started under a file size limit, the program goes on past the file that
+// meets it. Told in a child, so that this test process keeps writing freely;
+// the child reports its counts through its exit code.
+TEST_F(BackupRun, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlierCopy) {
+    const std::string large = work / "jobs/large";
+    const std::string small = sourceWith("jobs/small", {"SMALL.DWG"});
+    writeFile(large + "/BIG.DWG", std::string(256 * 1024, 'x'));
+    writeFile(mirror(large) + "BIG.DWG", "earlier big");
+    writeFile(mirror(small) + "SMALL.DWG", "earlier small");
+
+    const auto encode = [](std::int64_t processed, std::int64_t backedUp, std::int64_t notBackedUp) {
+        return static_cast<int>(processed * 25 + backedUp * 5 + notBackedUp);
+    };
+    const int code = test_support::runInChild([&] {
+        test_support::limitFileSize(64 * 1024);
+        platform::prepareProcess();
+        const RunCounts result = run({large, small});
+        return encode(result.processed, result.backedUp, result.notBackedUp);
+    });
+
+    EXPECT_EQ(code, encode(2, 1, 1));
+    EXPECT_EQ(readFile(mirror(large) + "BIG.DWG"), "earlier big");
+    EXPECT_EQ(readFile(mirror(small) + "SMALL.DWG"), "drawing SMALL.DWG");
+    EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{large + "/BIG.DWG - File too large (writing " + mirror(large) + "BIG.DWG)",
+                                                      small + "/SMALL.DWG - Backup Successfull"}));
+}
+
+// The first flush and the first close of a run are the target-folder file's.
+INSTANTIATE_TEST_SUITE_P(HostFaults, BackupRunFailure,
+                         testing::Values(RunFailureCase{"SelectionFileFlushFails",
+                                                        [](const TempDir& program) {
+                                                            test_support::failNextCall(test_support::HostCall::Fsync, EIO);
+                                                            return program.path();
+                                                        }},
+                                         RunFailureCase{"SelectionFileCloseFails",
+                                                        [](const TempDir& program) {
+                                                            test_support::failNextCall(test_support::HostCall::Close, EIO);
+                                                            return program.path();
+                                                        }}),
+                         backup_run_test::runFailureCaseName);
+
+TEST(CreateFolderChain, AFolderMadeByAnotherBetweenTheTestAndTheCreationIsTakenAsItIs) {
+    TempDir work;
+    makeFolders(work / "a");
+
+    test_support::raceNextMkdir();
+    EXPECT_NO_THROW(engine::CreateFolderChain(platform::PathStyle::Posix, work / "a/b/c/"));
+
+    EXPECT_FALSE(test_support::hostFaultPending());
+    EXPECT_TRUE(fs::is_directory(work / "a/b/c"));
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/file_ops.h"
+#include "platform/process_setup.h"
+#include "tests/platform/copy_file_fixture.h"
+#include "tests/support/child.h"
+#include "tests/support/host_faults.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/temp_dir.h"
+
+using copy_file_test::CopyFile;
+using test_support::makeFolders;
+using test_support::permissionsOf;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeFile;
+
+namespace {
+
+// The numbers POSIX gives the refusals that the shared tests check by effect.
+TEST(PosixCopyFile, RefusalsCarryTheirErrnoNumbers) {
+    TempDir dir;
+    writeFile(dir / "PLAN.DWG", "drawing");
+    writeFile(dir / "RO.DWG", "earlier");
+    ASSERT_EQ(chmod((dir / "RO.DWG").c_str(), 0444), 0);
+    test_support::makeFolders(dir / "FOLDER.DWG");
+    const auto numberOf = [&](const std::string& source, const std::string& target) {
+        try {
+            platform::copyFile(source, target);
+        } catch (const platform::Failure& failure) {
+            return failure.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(numberOf(dir / "PLAN.DWG", dir / "RO.DWG"), EACCES);
+    EXPECT_EQ(numberOf(dir / "PLAN.DWG", dir / "FOLDER.DWG"), EISDIR);
+    EXPECT_EQ(numberOf(dir / "MISSING.DWG", dir / "NEW.DWG"), ENOENT);
+}
+
+// A new target and a replaced one take different ways to their name; a copy
+// cut short must leave neither a partial file under it nor a temporary.
+TEST_P(CopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFile) {
+    writeFile(source(), std::string(256 * 1024, 'n'));
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "replacing an earlier copy" : "new target");
+        if (earlier) writeFile(target(), "earlier backup");
+        const int code = test_support::runInChild([&] {
+            test_support::limitFileSize(64 * 1024);
+            platform::prepareProcess();
+            try {
+                platform::copyFile(source(), target());
+            } catch (const platform::Failure& failure) {
+                return failure.number() == EFBIG ? 0 : 1;
+            }
+            return 2;
+        });
+        EXPECT_EQ(code, 0);
+        if (earlier) {
+            EXPECT_EQ(readFile(target()), "earlier backup");
+            ASSERT_EQ(unlink(target().c_str()), 0);
+        } else {
+            EXPECT_FALSE(platform::pathExists(target()));
+        }
+    }
+}
+
+// The close can be the first report of a lost write: the copy then fails
+// and never stands under the name.
+TEST_P(CopyFile, AFailedCloseLeavesTheEarlierCopyOrNoFile) {
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "replacing an earlier copy" : "new target");
+        if (earlier) writeFile(target(), "earlier backup");
+        test_support::failNextCall(test_support::HostCall::Close, ENOSPC);
+        if (earlier) {
+            EXPECT_EQ(expectRefused("earlier backup").number(), ENOSPC);
+            ASSERT_EQ(unlink(target().c_str()), 0);
+        } else {
+            EXPECT_THROW(platform::copyFile(source(), target()), platform::Failure);
+            EXPECT_FALSE(platform::pathExists(target()));
+        }
+        EXPECT_FALSE(test_support::hostFaultPending());
+    }
+}
+
+struct ModeCase {
+    const char* what;
+    mode_t source;
+    std::optional<mode_t> earlierCopy;
+    mode_t copy;
+    platform::TargetFolder folder = platform::TargetFolder::MayHoldTarget;
+};
+
+// Under the usual umask, which must neither widen nor narrow a copy.
+TEST_P(CopyFile, TakesTheSourcesBitsAndKeepsAnEarlierCopyAsClosedAsItWas) {
+    const test_support::ScopedUmask umask(022);
+    const platform::TargetFolder thoughtNew = platform::TargetFolder::JustCreated;
+    for (const ModeCase& c : {
+             ModeCase{"private source", 0600, std::nullopt, 0600},
+             ModeCase{"source its group may read", 0640, std::nullopt, 0640},
+             ModeCase{"source anyone may write", 0666, std::nullopt, 0666},
+             ModeCase{"read-only source: the copy stays replaceable", 0440, std::nullopt, 0640},
+             ModeCase{"earlier copy made private", 0644, 0600, 0600},
+             ModeCase{"earlier copy made private, in a folder thought new", 0644, 0600, 0600, thoughtNew},
+             ModeCase{"earlier copy wider than the source", 0600, 0644, 0600},
+         }) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(source().c_str(), c.source), 0);
+        if (c.earlierCopy) {
+            writeFile(target(), "earlier backup");
+            ASSERT_EQ(chmod(target().c_str(), *c.earlierCopy), 0);
+        }
+        platform::copyFile(source(), target(), c.folder);
+        EXPECT_EQ(permissionsOf(target()), static_cast<int>(c.copy));
+        EXPECT_EQ(readFile(target()), "new drawing");
+        ASSERT_EQ(unlink(target().c_str()), 0);
+    }
+}
+
+// A file of `size` bytes that holds data only in the 4 KiB blocks at
+// `dataAt`, each filled with bytes of its own.
+void writeSparseFile(const std::string& path, off_t size, std::initializer_list<off_t> dataAt) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    char fill = 'a';
+    for (const off_t offset : dataAt) {
+        const std::string block(4096, fill++);
+        ASSERT_EQ(pwrite(fd, block.data(), block.size(), offset), static_cast<ssize_t>(block.size()));
+    }
+    ASSERT_EQ(close(fd), 0);
+}
+
+off_t allocatedBytes(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return static_cast<off_t>(st.st_blocks) * 512;
+}
+
+// Whether two files hold the same bytes, read a piece at a time: a sparse
+// file's holes read as zeros, and there are many of them.
+bool sameBytes(const std::string& a, const std::string& b) {
+    const int fa = open(a.c_str(), O_RDONLY);
+    const int fb = open(b.c_str(), O_RDONLY);
+    std::vector<char> pa(1 << 20), pb(1 << 20);
+    bool same = fa >= 0 && fb >= 0;
+    while (same) {
+        const ssize_t na = read(fa, pa.data(), pa.size());
+        const ssize_t nb = read(fb, pb.data(), pb.size());
+        same = na == nb && na >= 0 && std::equal(pa.begin(), pa.begin() + std::max<ssize_t>(na, 0), pb.begin());
+        if (na <= 0) break;
+    }
+    if (fa >= 0) close(fa);
+    if (fb >= 0) close(fb);
+    return same;
+}
+
+struct SparseCase {
+    const char* what;
+    std::initializer_list<off_t> dataAt;
+};
+
+TEST_P(CopyFile, ASparseSourceStaysSparseWithItsBytesEqual) {
+    constexpr off_t kSize = 64 << 20;
+    for (const bool inKernel : {true, false}) {
+        for (const SparseCase& c : {
+                 SparseCase{"data at the start, in the middle and at the end", {0, kSize / 2, kSize - 4096}},
+                 SparseCase{"data at the start, a hole to the end", {0}},
+                 SparseCase{"all hole", {}},
+             }) {
+            if (!inKernel && c.dataAt.size() == 0) continue;  // nothing to copy either way
+            SCOPED_TRACE(std::string(c.what) + (inKernel ? ", copied in the kernel" : ", across file systems"));
+            writeSparseFile(source(), kSize, c.dataAt);
+            if (allocatedBytes(source()) >= kSize / 64) GTEST_SKIP() << "this file system keeps no holes";
+            if (!inKernel) test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
+            platform::copyFile(source(), target());
+            EXPECT_FALSE(test_support::hostFaultPending());
+            EXPECT_LT(allocatedBytes(target()), kSize / 64);
+            EXPECT_TRUE(sameBytes(target(), source()));
+        }
+    }
+}
+
+TEST_P(CopyFile, ACopyIntoAnotherFileSystemGoesThroughABufferWithItsBytesEqual) {
+    std::string drawing(1 << 20, '\0');
+    for (std::size_t i = 0; i < drawing.size(); ++i) drawing[i] = static_cast<char>(i * 7 + i / 4096);
+    writeFile(source(), drawing);
+    test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
+    platform::copyFile(source(), target());
+    EXPECT_FALSE(test_support::hostFaultPending());
+    EXPECT_TRUE(sameBytes(target(), source()));
+}
+
+// An early write back that the host refuses for an error already known
+// fails the copy as a failed write would; one the file system cannot start
+// is left to the flush.
+TEST_P(CopyFile, EarlyWriteBackFailsTheCopyOnlyForAnError) {
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "replacing an earlier copy" : "new target");
+        if (earlier) writeFile(target(), "earlier backup");
+        test_support::failNextCall(test_support::HostCall::SyncFileRange, ENOSPC);
+        try {
+            platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget, platform::WriteBack::Early);
+            ADD_FAILURE() << "copy succeeded";
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.number(), ENOSPC) << failure.what();
+        }
+        if (earlier) {
+            EXPECT_EQ(readFile(target()), "earlier backup");
+        } else {
+            EXPECT_FALSE(platform::pathExists(target()));
+        }
+
+        test_support::failNextCall(test_support::HostCall::SyncFileRange, EINVAL);
+        platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget, platform::WriteBack::Early);
+        EXPECT_EQ(readFile(target()), "new drawing");
+        EXPECT_EQ(test_support::modificationTime(target()), 1000000000);
+        EXPECT_FALSE(test_support::hostFaultPending());
+        ASSERT_EQ(unlink(target().c_str()), 0);
+    }
+}
+
+// The set-id bits of a model would act for the new folder's owner; a set
+// group bit from its parent is the target's own rule and stays.
+TEST(FileOps, AFolderTakesItsModelsBitsButNoSetIdBitOfIt) {
+    const test_support::ScopedUmask umask(022);
+    TempDir dir;
+    makeFolders(dir / "model");
+    ASSERT_EQ(chmod((dir / "model").c_str(), 07750), 0);
+    makeFolders(dir / "shared");
+    ASSERT_EQ(chmod((dir / "shared").c_str(), 02755), 0);
+
+    platform::createFolder(dir / "copy", dir / "model");
+    EXPECT_EQ(permissionsOf(dir / "copy"), 01750);
+    platform::createFolder(dir / "shared/copy", dir / "model");
+    EXPECT_EQ(permissionsOf(dir / "shared/copy"), 03750);
+    ASSERT_EQ(chmod((dir / "model").c_str(), 0500), 0);
+    platform::createFolder(dir / "private", dir / "model");
+    EXPECT_EQ(permissionsOf(dir / "private"), 0700) << "its owner can still fill it";
+    platform::createFolder(dir / "plain", dir / "gone");
+    EXPECT_EQ(permissionsOf(dir / "plain"), 0755);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/desktop_programs.h"
+#include "platform/failure.h"
+#include "platform/program_folder.h"
+#include "platform/program_starter.h"
+#include "platform/text_file.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// An installed program: its folder cannot be written by the user who runs it.
+// Root, whom no permission bit stops, becomes an unprivileged user in a child.
+class InstalledProgramFolder : public testing::Test {
+protected:
+    static constexpr uid_t kUser = 65534;
+
+    InstalledProgramFolder() {
+        chmod(work.path().c_str(), 0755);
+        test_support::makeFolders(executableFolder);
+        chmod(executableFolder.c_str(), 0555);
+        for (const std::string& own : {home, answers}) {
+            test_support::makeFolders(own);
+            if (geteuid() == 0) chown(own.c_str(), kUser, kUser);
+        }
+    }
+
+    // The folder programFolderFor gives in a child with this environment, or
+    // the description of its failure.
+    std::string programFolderWith(const char* dataHome, const char* homeVariable) {
+        const std::string answer = answers + "/answer";
+        const int code = test_support::runInChild([&] {
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0)) return 3;
+            dataHome != nullptr ? setenv("XDG_DATA_HOME", dataHome, 1) : unsetenv("XDG_DATA_HOME");
+            homeVariable != nullptr ? setenv("HOME", homeVariable, 1) : unsetenv("HOME");
+            std::string result;
+            try {
+                result = platform::programFolderFor(executableFolder);
+            } catch (const platform::Failure& failure) {
+                result = "failure: " + failure.description();
+            }
+            platform::writeLinesAtomically(answer, {result});
+            return 0;
+        });
+        if (code != 0) return "child ended with " + std::to_string(code);
+        return platform::readLines(answer).at(0);
+    }
+
+    test_support::TempDir work;
+    const std::string home = work / "home";
+    const std::string answers = work / "answers";
+    const std::string executableFolder = work / "usr/bin";
+};
+
+TEST_F(InstalledProgramFolder, IsTheUsersDataFolderMadeOnFirstUseForThatUserAlone) {
+    const std::string dataFolder = home + "/.local/share/brisquel-drawing-backup";
+    EXPECT_EQ(programFolderWith(nullptr, home.c_str()), dataFolder);
+    struct stat st {};
+    ASSERT_EQ(stat(dataFolder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(programFolderWith(nullptr, home.c_str()), dataFolder) << "and found there the next time";
+
+    const std::string dataHome = home + "/data";
+    EXPECT_EQ(programFolderWith(dataHome.c_str(), home.c_str()), dataHome + "/brisquel-drawing-backup");
+    EXPECT_EQ(programFolderWith("relative/data", home.c_str()), dataFolder) << "a relative XDG_DATA_HOME is ignored";
+    EXPECT_EQ(programFolderWith(nullptr, nullptr),
+              "failure: Neither XDG_DATA_HOME nor HOME names the user's data folder");
+}
+
+
+TEST(PosixProgramStarter, StartsWithoutAShell) {
+    test_support::TempDir dir;
+    // A shell would expand the quote and the redirection; argv leaves them as text.
+    platform::hostProgramStarter().start({"touch", dir / "a'b>c"});
+    for (int i = 0; i < 500 && !platform::plainFileExists(dir / "a'b>c"); ++i) usleep(10000);
+    EXPECT_TRUE(platform::plainFileExists(dir / "a'b>c"));
+}
+
+TEST(PosixDesktopPrograms, TheDesktopOpensTheLogAndTheAddress) {
+    EXPECT_EQ(platform::textEditorCommand("/p/VelMora.log"), (std::vector<std::string>{"xdg-open", "/p/VelMora.log"}));
+    EXPECT_EQ(platform::urlOpenerCommand("/p/TEMP.URL", "https://x.example/"),
+              (std::vector<std::string>{"xdg-open", "https://x.example/"}));
+}
+
+}  // namespace
