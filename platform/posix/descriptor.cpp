@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 
 #include "platform/failure.h"
 
@@ -65,7 +67,39 @@ Failure notPlainFile(Operation operation, unsigned mode, const std::string& path
     return Failure(operation, EINVAL, std::string("Is a ") + kind + ", not a plain file", path);
 }
 
-bool noPermissionBits(int err) noexcept { return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP; }
+bool noPermissionBits(int err) noexcept {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS;
+}
+
+namespace {
+
+// The "Umask:" line of /proc/self/status; none where the kernel has no such
+// line (before Linux 4.7) or /proc is not mounted.
+std::optional<mode_t> umaskFromProc() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) return std::nullopt;
+    std::optional<mode_t> mask;
+    char line[256];
+    unsigned value = 0;
+    while (!mask && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "Umask: %o", &value) == 1) mask = static_cast<mode_t>(value & 0777);
+    }
+    std::fclose(status);
+    return mask;
+}
+
+}  // namespace
+
+mode_t creationMask() noexcept {
+    static const mode_t mask = [] {
+        if (const std::optional<mode_t> fromProc = umaskFromProc()) return *fromProc;
+        // Only on the first call, before the run's threads make files.
+        const mode_t old = ::umask(077);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
+}
 
 std::size_t readSome(int fd, char* buffer, std::size_t size, const std::string& path) {
     for (;;) {

@@ -3,6 +3,8 @@
 // Internal to the host services: an open file descriptor, reads and complete
 // writes.
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/failure.h"
@@ -46,6 +48,11 @@ Failure notPlainFile(Operation operation, unsigned mode, const std::string& path
 // bits (FAT, for one): its files have the bits the drive was mounted with,
 // which is the user's choice for that drive, so there is nothing to mend.
 bool noPermissionBits(int err) noexcept;
+
+// The process's umask: the bits a file or folder the program makes never
+// has, as for any file the user makes. Read once, without changing it, so
+// no thread ever creates a file under a mask of 0 meanwhile.
+mode_t creationMask() noexcept;
 
 // Reads up to `size` bytes into `buffer`, retrying an interrupted read;
 // returns how many it read, 0 at the end of the file. Throws Failure naming
