@@ -1,11 +1,13 @@
 #include "engine/backup_run.h"
 
+#include <cerrno>
 #include <mutex>
 #include <optional>
 
 #include "engine/backup_log.h"
 #include "engine/copy_workers.h"
 #include "engine/ordered_log.h"
+#include "engine/target_names.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/time_stamp.h"
@@ -46,6 +48,9 @@ public:
                          : platform::WriteBack::WithFlush) {}
 
     RunCounts execute(const FlushTarget& flush) {
+        // Drives may have been changed since the last run, under the same
+        // device numbers.
+        platform::forgetPlacementRefusals();
         saveSelection();
         if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders)) {
             // Its folder would be made on the system's own disk and filled
@@ -142,6 +147,7 @@ private:
             if (folder == platform::TargetFolder::MayHoldTarget) platform::removeStaleTemporaries(destination);
             platform::DirectoryListing listing(selection_.allFileTypes ? sourcePrefix : sourcePrefix + "*.dwg",
                                                platform::ListFilter::PlainFiles);
+            TargetNames targetNames(destination);
             // Reused for every file of the folder: only the name part changes.
             std::string sourcePath = sourcePrefix;
             std::string targetPath = destination;
@@ -150,7 +156,8 @@ private:
                 sourcePath += *name;
                 targetPath.resize(destination.size());
                 targetPath += *name;
-                if (!backUpFile(lane, sourcePath, targetPath, destination, folder, counts)) break;
+                const FileToBackUp file{*name, sourcePath, targetPath, destination, folder};
+                if (!backUpFile(lane, file, sourcePrefix, targetNames, counts)) break;
             }
         } catch (const platform::Failure& failure) {
             // The folder cannot be gone through (or no further): one line for
@@ -170,16 +177,29 @@ private:
         addCounts(counts);
     }
 
+    struct FileToBackUp {
+        const std::string& name;
+        const std::string& sourcePath;
+        const std::string& targetPath;
+        const std::string& destination;
+        platform::TargetFolder folder;
+    };
+
     // Returns false when the run has been stopped.
-    bool backUpFile(std::size_t lane, const std::string& sourcePath, const std::string& targetPath,
-                    const std::string& destination, platform::TargetFolder folder, RunCounts& counts) {
+    bool backUpFile(std::size_t lane, const FileToBackUp& file, const std::string& sourcePrefix,
+                    TargetNames& targetNames, RunCounts& counts) {
+        const std::string& sourcePath = file.sourcePath;
         {
             const std::lock_guard one(progressCall_);
-            observer_.showProgress(progressText(sourcePath, destination));
+            observer_.showProgress(progressText(sourcePath, file.destination));
         }
         ++counts.processed;
         try {
-            settings_.copy(sourcePath, targetPath, folder, writeBack_);
+            if (const std::optional<std::string> earlier = targetNames.clashOf(file.name)) {
+                throw platform::Failure(platform::kCopyingTo, EEXIST,
+                                        targetNames.clashDescription(sourcePrefix + *earlier), sourcePath);
+            }
+            settings_.copy(sourcePath, file.targetPath, file.folder, writeBack_);
         } catch (const platform::Failure& failure) {
             ++counts.notBackedUp;
             return log_.append(

@@ -17,7 +17,9 @@ namespace platform {
 // isTemporaryName), created where no file was and locked by its writer for
 // as long as it bears that name. No other writer ever opens or truncates it,
 // and removeStaleTemporaries leaves it alone. Where the file system has no
-// unnamed files, every temporary is a named one.
+// unnamed files, every temporary is a named one; where it can neither link
+// nor rename without replacing (exFAT, FAT), a new name is taken by a plain
+// rename once nothing stands there (see commitAsNewName).
 //
 // An AtomicFile that is destroyed without a commit leaves nothing behind.
 class AtomicFile {
@@ -57,9 +59,13 @@ public:
     // Gives the file the target's name where nothing bears it: returns false
     // when the name is taken, leaving it as it was and the file uncommitted,
     // so the caller may look at what is there and commit again with
-    // commitReplacing. Throws Failure when the permissions cannot be set
+    // commitReplacing. On a file system that can neither link nor rename
+    // without replacing, a file another program puts under the name in the
+    // moment between the look and the rename is replaced; the name holds a
+    // whole file all the same. Throws Failure when the permissions cannot be set
     // (other than on a file system that keeps none), the close fails (the first report
-    // of a lost write: the file is then discarded) or the name cannot be set.
+    // of a lost write: the file is then discarded) or the name cannot be set
+    // (a name the file system refuses is described as such).
     bool commitAsNewName();
 
     // Gives the file the target's name, replacing whatever file bears it in
@@ -77,6 +83,13 @@ private:
     std::string target_;
     std::unique_ptr<Handle> handle_;
 };
+
+// What a file system refused of the ways a temporary can take its name (an
+// unnamed file, a rename that refuses to replace, a link) is remembered for
+// its device, so later files there go the way it allows at once. A drive
+// plugged in later may reuse a device's number: each run starts by
+// forgetting, so what it meets is learnt afresh.
+void forgetPlacementRefusals();
 
 // Whether `name` (no folder part) has the form an AtomicFile gives its
 // temporary: hidden, with a fixed beginning and end around a unique part.

@@ -7,21 +7,26 @@ namespace platform {
 // Copies the plain file `source` to `target`, creating or replacing it.
 // The copy gets the source's modification time, its holes (a sparse source
 // stays sparse where the file systems can tell data from hole; the bytes are
-// equal either way) and its read, write and run bits with owner read and
-// write added, less any that an earlier target it replaces lacked: a backup
-// the user made private stays private. Its owner is the caller. The copy
-// ends at the size the source had when it was opened, or sooner where the
-// source has shrunk meanwhile. It is written as an AtomicFile: it takes the
+// equal either way) and its read, write and run bits less those of the
+// umask, with owner read and write added, less any that an earlier target it
+// replaces lacked: a backup the user made private stays private. A target
+// file system that keeps no bits (FAT, exFAT) gives what it gives. Its owner
+// is the caller. The copy is of one version of the source: where the source
+// changes while it is copied (a program saving it), the copy starts again,
+// up to three times in all. It is written as an AtomicFile: it takes the
 // target's name only when complete, as a new name where there is none (never
 // replacing one that turns up meanwhile before it is checked) or by a rename
 // over an earlier target. So a failed or interrupted copy never leaves a
 // partial file under the name, an earlier target stays as it was, and copies
 // by other programs into the same folder never mix with it.
-// Throws Failure when the source is missing or unreadable, the target is a
-// folder, the target is read-only (no owner write bit; refused even for
-// root), the target is the source itself, or any write, setting of its bits
-// (where the file system keeps bits), close or rename fails (a full disk, a
-// file size limit). No temporary file is left behind on failure.
+// Throws Failure when the source is missing, unreadable or not a plain file
+// (a FIFO or a device is refused without waiting on it), the source kept
+// changing through every try, the target is a folder, the target is
+// read-only (no owner write bit; refused even for root), the target is the
+// source itself, the target's file system refuses the name (described as
+// such), or any write, setting of its bits (where the file system keeps
+// bits), close or rename fails (a full disk, a file size limit). No
+// temporary file is left behind on failure.
 //
 // `folder` says what the caller knows of the target's folder: in one it has
 // just created, there is no earlier target to check, so the copy goes

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <map>
+#include <mutex>
 
 #include "platform/failure.h"
 #include "platform/posix/atomic_file_handle.h"
@@ -23,6 +26,78 @@ std::string folderOf(const std::string& path) {
     const std::size_t cut = path.rfind('/');
     return cut == std::string::npos ? std::string("./") : path.substr(0, cut + 1);
 }
+
+// The ways of giving a finished temporary its name that a file system has
+// refused. Each refusal is learnt from the first call that meets it and
+// remembered by device, so a drive without them (exFAT, FAT, many shares)
+// costs one refused call per way, not one per file.
+struct Refusals {
+    bool unnamedFiles = false;
+    bool noReplaceRename = false;
+    bool links = false;
+};
+
+class PlacementMemory {
+public:
+    // What the file system of `folder` is known to refuse. Where nothing was
+    // ever refused it asks the host nothing; else one stat per folder that a
+    // thread turns to.
+    Refusals of(const std::string& folder) {
+        const unsigned generation = generation_.load(std::memory_order_acquire);
+        if (generation == 0) return {};
+        thread_local struct {
+            std::string folder;
+            unsigned generation = 0;
+            Refusals refusals;
+        } last;
+        if (last.generation == generation && last.folder == folder) return last.refusals;
+        struct stat st {};
+        // A folder that cannot be looked at is refused by the open that follows.
+        const Refusals refusals = ::stat(folder.c_str(), &st) == 0 ? ofDevice(st.st_dev) : Refusals{};
+        last.folder = folder;
+        last.generation = generation;
+        last.refusals = refusals;
+        return refusals;
+    }
+
+    // Records that the device of the open file `fd` refused `what`.
+    void refuse(int fd, bool Refusals::*what) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return;  // then the next file finds the refusal again: slower, never wrong
+        const std::lock_guard lock(mutex_);
+        refused_[st.st_dev].*what = true;
+        generation_.fetch_add(1, std::memory_order_release);
+    }
+
+    void forget() {
+        const std::lock_guard lock(mutex_);
+        refused_.clear();
+        generation_.store(0, std::memory_order_release);
+    }
+
+private:
+    Refusals ofDevice(dev_t device) {
+        const std::lock_guard lock(mutex_);
+        const auto found = refused_.find(device);
+        return found == refused_.end() ? Refusals{} : found->second;
+    }
+
+    std::mutex mutex_;
+    std::map<dev_t, Refusals> refused_;
+    // 0 while nothing is refused; moves on with every refusal, so that each
+    // thread's remembered folder is looked at again.
+    std::atomic<unsigned> generation_{0};
+};
+
+PlacementMemory& placementMemory() {
+    static PlacementMemory memory;
+    return memory;
+}
+
+// How a file system without unnamed files, no-replace renames or links says
+// so; a refusal of the operation itself, never of this file or folder.
+bool refusesTheWay(int err) { return err == EOPNOTSUPP || err == ENOTSUP || err == EINVAL || err == ENOSYS; }
+bool refusesLinks(int err) { return err == EPERM || refusesTheWay(err); }
 
 // A forked child moves its names on by its process number, so that it never
 // repeats its parent's.
@@ -58,11 +133,12 @@ std::string selfLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // are still to be set, else the host's default for a new file.
 mode_t creationMode(const AtomicFile::Handle& handle) { return handle.permissions ? 0600 : 0666; }
 
-// A file with no name in `folder`, or -1 where the file system cannot make one.
+// A file with no name in `folder`, or -1 where the file system cannot make
+// one (EISDIR: a kernel without O_TMPFILE takes it for a folder's open).
 int openUnnamed(const std::string& folder, const std::string& target, mode_t mode) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return -1;
+    if (refusesTheWay(errno) || errno == EISDIR) return -1;
     throw Failure::fromErrno(kWriting, errno, target);
 }
 
@@ -137,21 +213,38 @@ void readyForRename(AtomicFile::Handle& handle, const std::string& target) {
     handle.file.close(kWriting, target);
 }
 
-// Renames `from` to `to` unless `to` exists; returns false when it does.
-bool renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) throw Failure::fromErrno(kWriting, errno, to);
-    // The file system cannot refuse to replace in a rename; a link never
-    // replaces, and the temporary name then goes.
-    if (::link(from.c_str(), to.c_str()) != 0) {
+// Renames the temporary `from`, open as `fd`, to `to` unless `to` exists;
+// returns false when it does. It takes the strongest way the file system
+// has: a rename that refuses to replace; else a link, which never replaces;
+// else, where there are no links either (exFAT, FAT), a plain rename once
+// nothing stands under the name. That last can replace a file that another
+// program puts there in the moment between the look and the rename, as any
+// copy onto such a drive can; the name never holds a partial file all the same.
+bool renameWithoutReplacing(int fd, const std::string& from, const std::string& to) {
+    PlacementMemory& memory = placementMemory();
+    const Refusals refused = memory.of(folderOf(to));
+    if (!refused.noReplaceRename) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
         if (errno == EEXIST) return false;
-        throw Failure::fromErrno(kWriting, errno, to);
+        if (!refusesTheWay(errno)) throw nameFailure(kWriting, errno, to);
+        memory.refuse(fd, &Refusals::noReplaceRename);
     }
-    // The file is under its name now. A temporary name that stays behind is
-    // unlocked once the file is closed, and the next run in the folder
-    // removes it.
-    ::unlink(from.c_str());
+    if (!refused.links) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            // The file is under its name now. A temporary name that stays
+            // behind is unlocked once the file is closed, and the next run
+            // in the folder removes it.
+            ::unlink(from.c_str());
+            return true;
+        }
+        if (errno == EEXIST) return false;
+        if (!refusesLinks(errno)) throw nameFailure(kWriting, errno, to);
+        memory.refuse(fd, &Refusals::links);
+    }
+    struct stat there {};
+    if (::lstat(to.c_str(), &there) == 0) return false;
+    if (errno != ENOENT) throw nameFailure(kWriting, errno, to);
+    if (::rename(from.c_str(), to.c_str()) != 0) throw nameFailure(kWriting, errno, to);
     return true;
 }
 
@@ -195,8 +288,12 @@ AtomicFile::AtomicFile(std::string target, Expected expected, std::optional<unsi
     // A replacement needs a name to rename in any case; giving one to an
     // unnamed file afterwards would add a link through /proc and, on a
     // journalled file system, a stay on its list of orphans.
-    if (expected == Expected::NewName) handle_->file = Descriptor(openUnnamed(folder, target_, creationMode(*handle_)));
-    if (handle_->file.get() < 0) openNamed(*handle_, folder, target_);
+    PlacementMemory& memory = placementMemory();
+    const bool tryUnnamed = expected == Expected::NewName && !memory.of(folder).unnamedFiles;
+    if (tryUnnamed) handle_->file = Descriptor(openUnnamed(folder, target_, creationMode(*handle_)));
+    if (handle_->file.get() >= 0) return;
+    openNamed(*handle_, folder, target_);
+    if (tryUnnamed) memory.refuse(handle_->file.get(), &Refusals::unnamedFiles);
 }
 
 AtomicFile::~AtomicFile() = default;
@@ -219,7 +316,7 @@ bool AtomicFile::commitAsNewName() {
         // temporary name and a rename.
         if (::linkat(AT_FDCWD, selfLink(handle.file.get()).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) return false;
-            throw Failure::fromErrno(kWriting, errno, target_);
+            throw nameFailure(kWriting, errno, target_);
         }
         try {
             handle.file.close(kWriting, target_);
@@ -230,7 +327,7 @@ bool AtomicFile::commitAsNewName() {
         return true;
     }
     readyForRename(handle, target_);
-    if (!renameWithoutReplacing(handle.name, target_)) return false;
+    if (!renameWithoutReplacing(handle.lockHolder.get(), handle.name, target_)) return false;
     handle.name.clear();
     return true;
 }
@@ -238,9 +335,11 @@ bool AtomicFile::commitAsNewName() {
 void AtomicFile::commitReplacing() {
     Handle& handle = *handle_;
     readyForRename(handle, target_);
-    if (::rename(handle.name.c_str(), target_.c_str()) != 0) throw Failure::fromErrno(kWriting, errno, target_);
+    if (::rename(handle.name.c_str(), target_.c_str()) != 0) throw nameFailure(kWriting, errno, target_);
     handle.name.clear();
 }
+
+void forgetPlacementRefusals() { placementMemory().forget(); }
 
 void removeStaleTemporaries(const std::string& folder) {
     std::unique_ptr<DIR, FolderCloser> dir(::opendir(folder.c_str()));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "platform/failure.h"
 
@@ -73,6 +74,21 @@ bool noPermissionBits(int err) noexcept {
 
 namespace {
 
+// What in `name` a Windows drive refuses, as "it holds ':'", or nothing.
+std::optional<std::string> refusedPartOf(std::string_view name) {
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) return std::string("it holds a control character");
+        if (std::string_view("\"*:<>?\\|").find(c) != std::string_view::npos) {
+            return std::string("it holds '") + c + "'";
+        }
+    }
+    if (!name.empty() && name.back() == '.') return std::string("it ends in a dot");
+    if (!name.empty() && name.back() == ' ') return std::string("it ends in a space");
+    // 255 UTF-16 units at most; a byte is at most one of them.
+    if (name.size() > 255) return std::string("it is too long");
+    return std::nullopt;
+}
+
 // The "Umask:" line of /proc/self/status; none where the kernel has no such
 // line (before Linux 4.7) or /proc is not mounted.
 std::optional<mode_t> umaskFromProc() {
@@ -89,6 +105,18 @@ std::optional<mode_t> umaskFromProc() {
 }
 
 }  // namespace
+
+Failure nameFailure(Operation operation, int err, const std::string& path) {
+    if (err == EPERM || err == ENOENT || err == EINVAL || err == EILSEQ || err == ENAMETOOLONG) {
+        std::string_view name(path);
+        if (!name.empty() && name.back() == '/') name.remove_suffix(1);
+        name.remove_prefix(name.rfind('/') == std::string_view::npos ? 0 : name.rfind('/') + 1);
+        if (const std::optional<std::string> part = refusedPartOf(name)) {
+            return Failure(operation, err, "Name not accepted by the target's file system: " + *part, path);
+        }
+    }
+    return Failure::fromErrno(operation, err, path);
+}
 
 mode_t creationMask() noexcept {
     static const mode_t mask = [] {

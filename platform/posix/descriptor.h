@@ -49,6 +49,14 @@ Failure notPlainFile(Operation operation, unsigned mode, const std::string& path
 // which is the user's choice for that drive, so there is nothing to mend.
 bool noPermissionBits(int err) noexcept;
 
+// The Failure of `operation` for `err` met while a file or folder took the
+// name `path`. Where the last part of the path holds what the file systems
+// of Windows drives (FAT, exFAT, NTFS as Windows keeps it) refuse in a name,
+// and the error is how such a drive refuses it (their drivers answer
+// "Operation not permitted", "No such file or directory" or "Invalid
+// argument"), the description says so; else it is the host's.
+Failure nameFailure(Operation operation, int err, const std::string& path);
+
 // The process's umask: the bits a file or folder the program makes never
 // has, as for any file the user makes. Read once, without changing it, so
 // no thread ever creates a file under a mask of 0 meanwhile.

@@ -37,11 +37,31 @@ std::optional<mode_t> checkTarget(const struct stat& source, const std::string& 
     return st.st_mode & 0777;
 }
 
-// A copy is open to no one its source is closed to, and stays closed to
-// whom the user closed an earlier copy; its owner can always replace it.
+// A copy is open to no one its source is closed to, nor to anyone the umask
+// keeps out of what the user makes (as cp does), and stays closed to whom the
+// user closed an earlier copy; its owner can always replace it.
 mode_t copyPermissions(mode_t source, std::optional<mode_t> earlierCopy) {
-    const mode_t bits = (source & 0777) | S_IRUSR | S_IWUSR;
+    const mode_t bits = (source & 0777 & ~creationMask()) | S_IRUSR | S_IWUSR;
     return earlierCopy ? bits & (*earlierCopy | S_IRUSR | S_IWUSR) : bits;
+}
+
+// How often a copy starts again while its source keeps changing under it (a
+// drawing being saved): the first try and two more.
+constexpr int kCopyTries = 3;
+
+bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether nothing wrote to the source between the two looks at it: every
+// write moves its modification time, a truncation its change time too.
+bool sameVersion(const struct stat& before, const struct stat& after) {
+    return before.st_size == after.st_size && sameTime(before.st_mtim, after.st_mtim) &&
+           sameTime(before.st_ctim, after.st_ctim);
+}
+
+struct stat statOf(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw Failure::fromErrno(kReading, errno, path);
+    return st;
 }
 
 // Copies runs of a source's bytes to the same places in its copy: in the
@@ -161,30 +181,44 @@ void startWriteBack(int fd, const std::string& target) {
     throw Failure::fromErrno(kWriting, errno, target);
 }
 
-}  // namespace
-
-void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack writeBack) {
-    Descriptor from(openOrFail(kReading, source, O_RDONLY));
-    struct stat st {};
-    if (::fstat(from.get(), &st) != 0) throw Failure::fromErrno(kReading, errno, source);
-    if (!S_ISREG(st.st_mode)) throw Failure::fromErrno(kReading, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, source);
+// Copies the source, open as `from` and as `opened` describes it, when it
+// stays that version throughout; returns false, leaving the target as it
+// was, when it changed meanwhile.
+bool copyOneVersion(int from, const struct stat& opened, const std::string& source, const std::string& target,
+                    TargetFolder folder, WriteBack writeBack) {
     const std::optional<mode_t> earlier =
-        folder == TargetFolder::JustCreated ? std::nullopt : checkTarget(st, target);
+        folder == TargetFolder::JustCreated ? std::nullopt : checkTarget(opened, target);
     const bool newName = !earlier;
     AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing,
-                    copyPermissions(st.st_mode, earlier));
-    copyContent(from.get(), st, copy, source);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+                    copyPermissions(opened.st_mode, earlier));
+    copyContent(from, opened, copy, source);
+    if (!sameVersion(opened, statOf(from, source))) return false;
+    const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
     if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(kWriting, errno, target);
     if (writeBack == WriteBack::Early) startWriteBack(copy.handle().file.get(), target);
     if (newName) {
-        if (copy.commitAsNewName()) return;
+        if (copy.commitAsNewName()) return true;
         // A name turned up meanwhile, or was there after all in a folder the
         // run has just made: it passes the same checks before the copy
         // replaces it, and keeps it as closed as it was.
-        copy.setPermissions(copyPermissions(st.st_mode, checkTarget(st, target)));
+        copy.setPermissions(copyPermissions(opened.st_mode, checkTarget(opened, target)));
     }
     copy.commitReplacing();
+    return true;
+}
+
+}  // namespace
+
+void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack writeBack) {
+    // Without waiting: a FIFO or device put under a listed name would hold
+    // the copy, and the run, for good.
+    Descriptor from(openOrFail(kReading, source, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    struct stat opened = statOf(from.get(), source);
+    if (!S_ISREG(opened.st_mode)) throw notPlainFile(kReading, opened.st_mode, source);
+    for (int tries = 1; !copyOneVersion(from.get(), opened, source, target, folder, writeBack); ++tries) {
+        if (tries == kCopyTries) throw Failure(kReading, EAGAIN, "The file changed while it was being copied", source);
+        opened = statOf(from.get(), source);
+    }
 }
 
 bool pathExists(const std::string& path) {

@@ -123,4 +123,9 @@ void removeStaleTemporaries(const std::string& folder) {
     if (GetLastError() != ERROR_NO_MORE_FILES) throw lastErrorFailure(kListingFolder, folder);
 }
 
+// Every Windows file system the program writes to moves a file to a new
+// name without replacing (MoveFileExW without REPLACE_EXISTING), so nothing
+// is refused and nothing is remembered.
+void forgetPlacementRefusals() {}
+
 }  // namespace platform

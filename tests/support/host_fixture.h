@@ -55,16 +55,16 @@ std::string makeSystemEntry(const std::string& folder, const std::string& name);
 // when it cannot be looked at.
 int permissionsOf(const std::string& path);
 
-// While it lives, the process creates files and folders under `mask`.
+// The tests run under the umask most desktops have, 022, whatever the
+// shell's: the program reads its umask once, at its first file. A test that
+// counts on that mask says so by holding one of these, which refuses any
+// other mask.
 class ScopedUmask {
 public:
     explicit ScopedUmask(unsigned mask);
     ~ScopedUmask();
     ScopedUmask(const ScopedUmask&) = delete;
     ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-private:
-    unsigned earlier_;
 };
 
 }  // namespace test_support

@@ -99,14 +99,16 @@ struct ModeCase {
     platform::TargetFolder folder = platform::TargetFolder::MayHoldTarget;
 };
 
-// Under the usual umask, which must neither widen nor narrow a copy.
+// Under the usual umask, which narrows a copy as it narrows any file the
+// user makes, and never widens one.
 TEST_P(CopyFile, TakesTheSourcesBitsAndKeepsAnEarlierCopyAsClosedAsItWas) {
     const test_support::ScopedUmask umask(022);
     const platform::TargetFolder thoughtNew = platform::TargetFolder::JustCreated;
     for (const ModeCase& c : {
              ModeCase{"private source", 0600, std::nullopt, 0600},
              ModeCase{"source its group may read", 0640, std::nullopt, 0640},
-             ModeCase{"source anyone may write", 0666, std::nullopt, 0666},
+             ModeCase{"source anyone may write: no wider than the umask lets", 0666, std::nullopt, 0644},
+             ModeCase{"source anyone may run", 0777, std::nullopt, 0755},
              ModeCase{"read-only source: the copy stays replaceable", 0440, std::nullopt, 0640},
              ModeCase{"earlier copy made private", 0644, 0600, 0600},
              ModeCase{"earlier copy made private, in a folder thought new", 0644, 0600, 0600, thoughtNew},

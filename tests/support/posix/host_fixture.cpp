@@ -43,8 +43,19 @@ int permissionsOf(const std::string& path) {
     return static_cast<int>(st.st_mode & 07777);
 }
 
-ScopedUmask::ScopedUmask(unsigned mask) : earlier_(::umask(static_cast<mode_t>(mask))) {}
+namespace {
 
-ScopedUmask::~ScopedUmask() { ::umask(static_cast<mode_t>(earlier_)); }
+constexpr mode_t kTestsUmask = 022;
+
+// Before main, so before the program's code reads the mask.
+[[maybe_unused]] const mode_t shellUmask = ::umask(kTestsUmask);
+
+}  // namespace
+
+ScopedUmask::ScopedUmask(unsigned mask) {
+    if (mask != kTestsUmask) throw std::logic_error("the tests run under umask 022 alone");
+}
+
+ScopedUmask::~ScopedUmask() = default;
 
 }  // namespace test_support
