@@ -3,7 +3,10 @@
 # as arguments. As root it installs; otherwise it prints the line to run.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth clang rsync python3)
+packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth clang rsync python3
+  # The drives users back up to, formatted and mounted by the tests through
+  # their FUSE drivers.
+  exfatprogs exfat-fuse dosfstools fusefat ntfs-3g)
 
 # libFuzzer comes in the runtime package of one clang version; it must be the
 # version of the clang++ the fuzz build uses, known only once clang is there.

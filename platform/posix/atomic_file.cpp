@@ -28,13 +28,16 @@ std::string folderOf(const std::string& path) {
 }
 
 // The ways of giving a finished temporary its name that a file system has
-// refused. Each refusal is learnt from the first call that meets it and
+// refused, and its bits. Each refusal is learnt from the first call that meets it and
 // remembered by device, so a drive without them (exFAT, FAT, many shares)
 // costs one refused call per way, not one per file.
 struct Refusals {
     bool unnamedFiles = false;
     bool noReplaceRename = false;
     bool links = false;
+    // Not a way to a name, but as costly to be refused on every file: a
+    // file system that keeps no bits (FAT) gives its own.
+    bool permissionBits = false;
 };
 
 class PlacementMemory {
@@ -195,10 +198,12 @@ void nameTemporary(AtomicFile::Handle& handle, const std::string& target) {
 // whichever of its descriptors is still open.
 void setFinalPermissions(const AtomicFile::Handle& handle, const std::string& target) {
     if (!handle.permissions) return;
+    PlacementMemory& memory = placementMemory();
+    if (memory.of(folderOf(target)).permissionBits) return;
     const int fd = handle.file.get() >= 0 ? handle.file.get() : handle.lockHolder.get();
-    if (::fchmod(fd, *handle.permissions) != 0 && !noPermissionBits(errno)) {
-        throw Failure::fromErrno(kWriting, errno, target);
-    }
+    if (::fchmod(fd, *handle.permissions) == 0) return;
+    if (!noPermissionBits(errno)) throw Failure::fromErrno(kWriting, errno, target);
+    memory.refuse(fd, &Refusals::permissionBits);
 }
 
 // Readies the temporary for a rename: named, with its bits, and closed with
@@ -211,6 +216,18 @@ void readyForRename(AtomicFile::Handle& handle, const std::string& target) {
     handle.lockHolder = Descriptor(::dup(handle.file.get()));
     if (handle.lockHolder.get() < 0) throw Failure::fromErrno(kWriting, errno, target);
     handle.file.close(kWriting, target);
+}
+
+// After the rename that gave the temporary its name: the driver of some
+// drives (FAT) sets the modification time to the rename's, so the writer's
+// times are given again where they moved.
+void keepTimesThroughRename(const AtomicFile::Handle& handle, const std::string& target) {
+    if (!handle.times) return;
+    struct stat now {};
+    const struct timespec& wanted = (*handle.times)[1];
+    if (::fstat(handle.lockHolder.get(), &now) != 0) throw Failure::fromErrno(kWriting, errno, target);
+    if (now.st_mtim.tv_sec == wanted.tv_sec && now.st_mtim.tv_nsec == wanted.tv_nsec) return;
+    if (::futimens(handle.lockHolder.get(), handle.times->data()) != 0) throw Failure::fromErrno(kWriting, errno, target);
 }
 
 // Renames the temporary `from`, open as `fd`, to `to` unless `to` exists;
@@ -329,6 +346,7 @@ bool AtomicFile::commitAsNewName() {
     readyForRename(handle, target_);
     if (!renameWithoutReplacing(handle.lockHolder.get(), handle.name, target_)) return false;
     handle.name.clear();
+    keepTimesThroughRename(handle, target_);
     return true;
 }
 
@@ -337,6 +355,7 @@ void AtomicFile::commitReplacing() {
     readyForRename(handle, target_);
     if (::rename(handle.name.c_str(), target_.c_str()) != 0) throw nameFailure(kWriting, errno, target_);
     handle.name.clear();
+    keepTimesThroughRename(handle, target_);
 }
 
 void forgetPlacementRefusals() { placementMemory().forget(); }

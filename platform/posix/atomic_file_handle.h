@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <array>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -26,6 +28,9 @@ public:
     Descriptor lockHolder{-1};
     // The bits the file takes with its name; none for the host's default.
     std::optional<mode_t> permissions;
+    // The access and modification times its writer gave it, which a drive
+    // whose driver moves them in a rename (FAT) gets again after it.
+    std::optional<std::array<struct timespec, 2>> times;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -193,8 +194,10 @@ bool copyOneVersion(int from, const struct stat& opened, const std::string& sour
                     copyPermissions(opened.st_mode, earlier));
     copyContent(from, opened, copy, source);
     if (!sameVersion(opened, statOf(from, source))) return false;
-    const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
-    if (::futimens(copy.handle().file.get(), times) != 0) throw Failure::fromErrno(kWriting, errno, target);
+    copy.handle().times = std::array<struct timespec, 2>{opened.st_atim, opened.st_mtim};
+    if (::futimens(copy.handle().file.get(), copy.handle().times->data()) != 0) {
+        throw Failure::fromErrno(kWriting, errno, target);
+    }
     if (writeBack == WriteBack::Early) startWriteBack(copy.handle().file.get(), target);
     if (newName) {
         if (copy.commitAsNewName()) return true;

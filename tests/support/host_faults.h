@@ -30,6 +30,10 @@ void raceNextMkdir();
 // the code that called it goes on: what another program does in that moment.
 void runAfterNextClose(std::function<void()> action);
 
+// Runs `action` right after each of the next `times` calls of `call` that
+// this thread makes: a program that writes to a source while it is copied.
+void runAfterCalls(HostCall call, int times, std::function<void()> action);
+
 // Whether a fault this thread armed has not been met yet.
 bool hostFaultPending();
 
@@ -57,6 +61,32 @@ public:
 
 private:
     bool earlier_;
+};
+
+// POSIX alone, where the host calls are wrapped: a file system that lacks
+// one of the ways of giving a finished file its name, or permission bits.
+// Unnamed files (O_TMPFILE refused, EOPNOTSUPP); a rename that refuses to
+// replace (renameat2 with RENAME_NOREPLACE refused, EINVAL); links (link
+// and linkat refused, EPERM; no file system has unnamed files without
+// links, so unnamed files go too); permission bits (fchmod, ENOSYS).
+enum class Capability { UnnamedFiles, NoReplaceRename, Links, PermissionBits };
+
+// While it lives, the host behaves as a file system without each of
+// `missing`, in every thread and in children forked meanwhile.
+class WithoutCapabilities {
+public:
+    explicit WithoutCapabilities(std::vector<Capability> missing);
+    ~WithoutCapabilities();
+    WithoutCapabilities(const WithoutCapabilities&) = delete;
+    WithoutCapabilities& operator=(const WithoutCapabilities&) = delete;
+
+    // How many host calls were refused for a missing capability since this
+    // began.
+    int refusedCalls() const;
+
+private:
+    unsigned earlier_;
+    int refusedBefore_;
 };
 
 // Leaves beside `target` what a writer killed before its commit leaves: the

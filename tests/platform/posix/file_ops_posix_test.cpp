@@ -46,6 +46,42 @@ TEST(PosixCopyFile, RefusalsCarryTheirErrnoNumbers) {
     EXPECT_EQ(numberOf(dir / "MISSING.DWG", dir / "NEW.DWG"), ENOENT);
 }
 
+// A FIFO or a device put under a listed name must not hold the copy, and
+// with it the run, for good.
+TEST(PosixCopyFile, AFifoUnderTheSourcesNameIsRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "PLAN.DWG").c_str(), 0644), 0);
+    makeFolders(dir / "dst");
+    EXPECT_EQ(test_support::runInChildWithin(10, [&] {
+                  try {
+                      platform::copyFile(dir / "PLAN.DWG", dir / "dst/PLAN.DWG");
+                  } catch (const platform::Failure& failure) {
+                      return failure.description() == "Is a FIFO, not a plain file" ? 0 : 2;
+                  }
+                  return 1;
+              }),
+              0);
+}
+
+// A drawing saved while it is copied (truncated, then written again) would
+// give a copy of neither version; the copy starts again instead, and keeps
+// the earlier backup when the source never holds still.
+TEST_P(CopyFile, IsOfOneVersionOfASourceThatChangesWhileItIsCopied) {
+    writeFile(target(), "earlier backup");
+    int saves = 0;
+    const auto save = [&] { writeFile(source(), "saved " + std::string(static_cast<std::size_t>(++saves), '!')); };
+
+    test_support::runAfterCalls(test_support::HostCall::CopyFileRange, 1, save);
+    platform::copyFile(source(), target());
+    EXPECT_EQ(readFile(target()), "saved !");
+
+    test_support::runAfterCalls(test_support::HostCall::CopyFileRange, 3, save);
+    const platform::Failure failure = expectRefused("saved !");
+    EXPECT_EQ(failure.description(), "The file changed while it was being copied");
+    EXPECT_EQ(failure.path(), source());
+    EXPECT_FALSE(test_support::hostFaultPending());
+}
+
 // A new target and a replaced one take different ways to their name; a copy
 // cut short must leave neither a partial file under it nor a temporary.
 TEST_P(CopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFile) {

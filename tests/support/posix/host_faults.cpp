@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <utility>
 
 #include "platform/atomic_file.h"
@@ -23,14 +24,38 @@ struct ArmedFault {
     int err = 0;
     bool racing = false;
     std::function<void()> after;
+    int afterTimes = 0;
 };
 
 // Armed per thread, so that a thread of the test framework or of the code
 // under test never meets a fault meant for another call.
 thread_local ArmedFault armed[static_cast<int>(HostCall::SyncFileRange) + 1];  // one for each HostCall, the last one last
-std::atomic<bool> unnamedFilesRefused{false};
+// A bit for each missing Capability.
+std::atomic<unsigned> missingCapabilities{0};
+std::atomic<int> refusedCallCount{0};
+
+unsigned bitOf(Capability capability) { return 1u << static_cast<unsigned>(capability); }
+
+// Whether `capability` is missing now; counts the refused call and sets
+// errno to `err` when it is.
+bool refused(Capability capability, int err) {
+    if ((missingCapabilities.load() & bitOf(capability)) == 0) return false;
+    refusedCallCount.fetch_add(1);
+    errno = err;
+    return true;
+}
 
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
+
+// Runs the action armed to follow `call`, if any. It is disarmed while it
+// runs, so that the action's own calls are the host's.
+void runArmedAction(HostCall call) {
+    ArmedFault& fault = faultOf(call);
+    if (!fault.after) return;
+    std::function<void()> action = std::exchange(fault.after, {});
+    action();
+    if (--fault.afterTimes > 0) fault.after = std::move(action);
+}
 
 // Whether the armed failure of `call` is met now; sets errno for it.
 bool failsNow(HostCall call) {
@@ -47,8 +72,10 @@ void failNextCall(HostCall call, int err) { faultOf(call) = ArmedFault{true, err
 
 void raceNextMkdir() { faultOf(HostCall::Mkdir) = ArmedFault{false, 0, true, {}}; }
 
-void runAfterNextClose(std::function<void()> action) {
-    faultOf(HostCall::Close) = ArmedFault{false, 0, false, std::move(action)};
+void runAfterNextClose(std::function<void()> action) { runAfterCalls(HostCall::Close, 1, std::move(action)); }
+
+void runAfterCalls(HostCall call, int times, std::function<void()> action) {
+    faultOf(call) = ArmedFault{false, 0, false, std::move(action), times};
 }
 
 bool hostFaultPending() {
@@ -61,9 +88,36 @@ bool hostFaultPending() {
 std::vector<Temporaries> hostTemporaryKinds() { return {Temporaries::Unnamed, Temporaries::Named}; }
 
 TemporariesOfKind::TemporariesOfKind(Temporaries kind)
-    : earlier_(unnamedFilesRefused.exchange(kind == Temporaries::Named)) {}
+    : earlier_((kind == Temporaries::Named ? missingCapabilities.fetch_or(bitOf(Capability::UnnamedFiles))
+                                           : missingCapabilities.fetch_and(~bitOf(Capability::UnnamedFiles))) &
+               bitOf(Capability::UnnamedFiles)) {
+    // What one kind of temporaries learnt of the file system must not steer the other.
+    platform::forgetPlacementRefusals();
+}
 
-TemporariesOfKind::~TemporariesOfKind() { unnamedFilesRefused = earlier_; }
+TemporariesOfKind::~TemporariesOfKind() {
+    if (earlier_) {
+        missingCapabilities.fetch_or(bitOf(Capability::UnnamedFiles));
+    } else {
+        missingCapabilities.fetch_and(~bitOf(Capability::UnnamedFiles));
+    }
+    platform::forgetPlacementRefusals();
+}
+
+WithoutCapabilities::WithoutCapabilities(std::vector<Capability> missing) : refusedBefore_(refusedCallCount.load()) {
+    unsigned bits = 0;
+    for (const Capability capability : missing) bits |= bitOf(capability);
+    if ((bits & bitOf(Capability::Links)) != 0) bits |= bitOf(Capability::UnnamedFiles);
+    earlier_ = missingCapabilities.exchange(bits);
+    platform::forgetPlacementRefusals();
+}
+
+WithoutCapabilities::~WithoutCapabilities() {
+    missingCapabilities = earlier_;
+    platform::forgetPlacementRefusals();
+}
+
+int WithoutCapabilities::refusedCalls() const { return refusedCallCount.load() - refusedBefore_; }
 
 void leaveStaleTemporary(const std::string& target) {
     const int code = runInChild([&] {
@@ -87,6 +141,10 @@ int __real_fsync(int fd);
 int __real_mkdir(const char* path, mode_t mode);
 ssize_t __real_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags);
 int __real_sync_file_range(int fd, off_t offset, off_t count, unsigned flags);
+int __real_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
+int __real_link(const char* from, const char* to);
+int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+int __real_fchmod(int fd, mode_t mode);
 
 int __wrap_open(const char* path, int flags, ...) {
     int mode = 0;
@@ -97,19 +155,35 @@ int __wrap_open(const char* path, int flags, ...) {
         mode = va_arg(arguments, int);
         va_end(arguments);
     }
-    if (unnamed && test_support::unnamedFilesRefused) {
-        errno = EOPNOTSUPP;
+    if (unnamed && test_support::refused(test_support::Capability::UnnamedFiles, EOPNOTSUPP)) return -1;
+    return __real_open(path, flags, mode);
+}
+
+int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    if ((flags & RENAME_NOREPLACE) != 0 && test_support::refused(test_support::Capability::NoReplaceRename, EINVAL)) {
         return -1;
     }
-    return __real_open(path, flags, mode);
+    return __real_renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+int __wrap_link(const char* from, const char* to) {
+    return test_support::refused(test_support::Capability::Links, EPERM) ? -1 : __real_link(from, to);
+}
+
+int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    return test_support::refused(test_support::Capability::Links, EPERM)
+               ? -1
+               : __real_linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int __wrap_fchmod(int fd, mode_t mode) {
+    return test_support::refused(test_support::Capability::PermissionBits, ENOSYS) ? -1 : __real_fchmod(fd, mode);
 }
 
 int __wrap_close(int fd) {
     const int closed = __real_close(fd);
     if (test_support::failsNow(test_support::HostCall::Close)) return -1;
-    // Disarmed before it runs, so that the action's own closes are the host's.
-    const std::function<void()> after = std::exchange(test_support::faultOf(test_support::HostCall::Close).after, {});
-    if (after) after();
+    test_support::runArmedAction(test_support::HostCall::Close);
     return closed;
 }
 
@@ -125,9 +199,12 @@ int __wrap_mkdir(const char* path, mode_t mode) {
 }
 
 ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags) {
-    return test_support::failsNow(test_support::HostCall::CopyFileRange)
-               ? -1
-               : __real_copy_file_range(in, inOffset, out, outOffset, size, flags);
+    if (test_support::failsNow(test_support::HostCall::CopyFileRange)) return -1;
+    const ssize_t copied = __real_copy_file_range(in, inOffset, out, outOffset, size, flags);
+    const int err = errno;
+    test_support::runArmedAction(test_support::HostCall::CopyFileRange);
+    errno = err;
+    return copied;
 }
 
 int __wrap_sync_file_range(int fd, off_t offset, off_t count, unsigned flags) {

@@ -1,0 +1,108 @@
+// A finished file takes its name on file systems that lack one or more of
+// the ways to give it one, each played by the wrapped host calls.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/failure.h"
+#include "platform/file_ops.h"
+#include "tests/support/host_faults.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using test_support::Capability;
+using test_support::readFile;
+using test_support::TempDir;
+using test_support::writeFile;
+
+struct FileSystemCase {
+    const char* name;
+    std::vector<Capability> missing;
+    // The refused calls the first file meets, and no later one: each way
+    // (and the setting of bits) is tried once.
+    int refusals;
+};
+
+void PrintTo(const FileSystemCase& c, std::ostream* os) { *os << c.name; }
+
+const FileSystemCase kFileSystems[] = {
+    {"AllWays", {}, 0},
+    {"NoUnnamedFiles", {Capability::UnnamedFiles}, 1},
+    {"NoUnnamedFilesNorNoReplaceRename", {Capability::UnnamedFiles, Capability::NoReplaceRename}, 2},
+    {"NoNoReplaceRename", {Capability::NoReplaceRename}, 0},
+    {"NoLinksNorNoReplaceRename", {Capability::Links, Capability::NoReplaceRename}, 3},
+    {"NoLinksNorNoReplaceRenameNorBits",
+     {Capability::Links, Capability::NoReplaceRename, Capability::PermissionBits},
+     4},
+};
+
+class Placement : public testing::TestWithParam<FileSystemCase> {
+protected:
+    void SetUp() override { test_support::makeFolders(dir / "dst"); }
+    TempDir dir;
+    test_support::WithoutCapabilities fileSystem{GetParam().missing};
+};
+
+TEST_P(Placement, NewNamesAndReplacementsLandWholeAndEachRefusalIsMetOnce) {
+    const bool bitsKept = std::count(GetParam().missing.begin(), GetParam().missing.end(),
+                                     Capability::PermissionBits) == 0;
+    for (int i = 0; i < 6; ++i) {
+        const std::string source = dir / ("src/" + std::to_string(i) + ".dwg");
+        writeFile(source, "drawing " + std::to_string(i));
+        ASSERT_EQ(chmod(source.c_str(), 0640), 0);
+        platform::copyFile(source, dir / ("dst/" + std::to_string(i) + ".dwg"));
+    }
+    EXPECT_EQ(fileSystem.refusedCalls(), GetParam().refusals);
+    writeFile(dir / "src/0.dwg", "changed");
+    platform::copyFile(dir / "src/0.dwg", dir / "dst/0.dwg");
+
+    EXPECT_EQ(readFile(dir / "dst/0.dwg"), "changed");
+    EXPECT_EQ(readFile(dir / "dst/5.dwg"), "drawing 5");
+    if (bitsKept) {
+        EXPECT_EQ(test_support::permissionsOf(dir / "dst/5.dwg"), 0640);
+    }
+    EXPECT_EQ(test_support::temporariesUnder(dir.path()), std::vector<std::string>{});
+}
+
+TEST_P(Placement, ANewNameFoundTakenIsLeftAsItIs) {
+    const std::string target = dir / "PLAN.DWG";
+    {
+        platform::AtomicFile first(target, platform::AtomicFile::Expected::NewName);
+        first.write("first", 5);
+        ASSERT_TRUE(first.commitAsNewName());
+    }
+    platform::AtomicFile second(target, platform::AtomicFile::Expected::NewName);
+    second.write("second", 6);
+    EXPECT_FALSE(second.commitAsNewName());
+    EXPECT_EQ(readFile(target), "first");
+    second.commitReplacing();
+    EXPECT_EQ(readFile(target), "second");
+    EXPECT_EQ(test_support::temporariesUnder(dir.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, Placement, testing::ValuesIn(kFileSystems),
+                         [](const testing::TestParamInfo<FileSystemCase>& info) { return info.param.name; });
+
+// A new run learns afresh: a drive plugged in since may have every way.
+TEST(Placement, EachRunForgetsWhatWasRefused) {
+    TempDir dir;
+    writeFile(dir / "src/PLAN.DWG", "drawing");
+    test_support::makeFolders(dir / "dst");
+    test_support::WithoutCapabilities fileSystem{{Capability::UnnamedFiles}};
+    platform::copyFile(dir / "src/PLAN.DWG", dir / "dst/A.DWG");
+    platform::copyFile(dir / "src/PLAN.DWG", dir / "dst/B.DWG");
+    EXPECT_EQ(fileSystem.refusedCalls(), 1);
+    platform::forgetPlacementRefusals();
+    platform::copyFile(dir / "src/PLAN.DWG", dir / "dst/C.DWG");
+    EXPECT_EQ(fileSystem.refusedCalls(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "tests/reliability/mounted_drive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace reliability {
+
+namespace {
+
+// The tool's full path, from PATH and the system folders that a non-login
+// shell may leave out of it; empty when it is nowhere.
+std::string toolPath(const std::string& tool) {
+    std::string folders = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    folders += ":/usr/sbin:/sbin:/usr/bin:/bin";
+    std::stringstream list(folders);
+    for (std::string folder; std::getline(list, folder, ':');) {
+        const std::string path = folder + "/" + tool;
+        if (!folder.empty() && ::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
+
+// Runs a tool; returns what went wrong, or nothing when it exited 0.
+std::optional<std::string> runTool(std::vector<std::string> arguments, std::string* out = nullptr) {
+    const std::string path = toolPath(arguments[0]);
+    if (path.empty()) return arguments[0] + " is not installed";
+    arguments[0] = path;
+    const test_support::ProgramResult result = test_support::runProgram(arguments);
+    if (out != nullptr) *out = result.out;
+    if (result.exitCode == 0) return std::nullopt;
+    return arguments[0] + " exited " + std::to_string(result.exitCode) + ": " + result.err;
+}
+
+}  // namespace
+
+const char* driveKindName(DriveKind kind) {
+    switch (kind) {
+        case DriveKind::ExFat: return "exFAT";
+        case DriveKind::Fat32: return "FAT32";
+        case DriveKind::Ntfs: return "NTFS";
+    }
+    return "?";
+}
+
+MountedDrive::MountedDrive(DriveKind kind) {
+    if (::geteuid() != 0) {
+        whyNot_ = "mounting a drive image needs root";
+    } else if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        whyNot_ = "this machine has no /dev/fuse";
+    } else {
+        mount(kind);
+    }
+}
+
+void MountedDrive::mount(DriveKind kind) {
+    test_support::makeFolders(mountPoint_);
+    if (auto failed = runTool({"truncate", "-s", "96M", image_})) {
+        whyNot_ = *failed;
+        return;
+    }
+    std::optional<std::string> failed;
+    switch (kind) {
+        case DriveKind::ExFat:
+            // The FUSE driver of exFAT opens only a block device.
+            failed = runTool({"mkfs.exfat", image_});
+            if (!failed) failed = runTool({"losetup", "--find", "--show", image_}, &loopDevice_);
+            if (!failed) {
+                loopDevice_.erase(loopDevice_.find_last_not_of("\n") + 1);
+                failed = runTool({"mount.exfat-fuse", loopDevice_, mountPoint_});
+            }
+            break;
+        case DriveKind::Fat32:
+            failed = runTool({"mkfs.fat", "-F", "32", image_});
+            if (!failed) failed = runTool({"fusefat", "-o", "rw+", image_, mountPoint_});
+            break;
+        case DriveKind::Ntfs:
+            failed = runTool({"mkntfs", "--quick", "--force", image_});
+            if (!failed) failed = runTool({"ntfs-3g", image_, mountPoint_});
+            break;
+    }
+    if (failed) {
+        whyNot_ = "cannot mount a " + std::string(driveKindName(kind)) + " drive: " + *failed;
+        return;
+    }
+    mounted_ = true;
+}
+
+MountedDrive::~MountedDrive() {
+    if (mounted_) {
+        // A FUSE driver may still be busy for a moment after the test's last
+        // file closed.
+        for (int attempt = 0; attempt < 50 && runTool({"umount", mountPoint_}); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    if (!loopDevice_.empty()) runTool({"losetup", "--detach", loopDevice_});
+}
+
+}  // namespace reliability

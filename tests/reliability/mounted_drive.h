@@ -1,0 +1,44 @@
+#pragma once
+
+// A drive of another file system, mounted for a test the way a user's stick
+// or disk is: an image file formatted as exFAT, FAT32 or NTFS and mounted
+// through its FUSE driver (this kernel's own drivers may be absent), on a
+// loop device where the driver needs a block device.
+
+#include <optional>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace reliability {
+
+enum class DriveKind { ExFat, Fat32, Ntfs };
+
+class MountedDrive {
+public:
+    // Formats and mounts a drive of `kind`. When the machine cannot (not
+    // root, no /dev/fuse, no loop device, a tool missing), whyNot() says why
+    // and nothing is mounted.
+    explicit MountedDrive(DriveKind kind);
+    ~MountedDrive();
+    MountedDrive(const MountedDrive&) = delete;
+    MountedDrive& operator=(const MountedDrive&) = delete;
+
+    const std::optional<std::string>& whyNot() const { return whyNot_; }
+    // The drive's root folder.
+    const std::string& root() const { return mountPoint_; }
+
+private:
+    void mount(DriveKind kind);
+
+    test_support::TempDir place_;
+    const std::string image_ = place_ / "drive.img";
+    const std::string mountPoint_ = place_ / "drive";
+    std::string loopDevice_;
+    bool mounted_ = false;
+    std::optional<std::string> whyNot_;
+};
+
+const char* driveKindName(DriveKind kind);
+
+}  // namespace reliability
