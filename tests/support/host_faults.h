@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,6 +88,35 @@ public:
 private:
     unsigned earlier_;
     int refusedBefore_;
+};
+
+// While it lives, every read, write and copy_file_range of every thread
+// moves at most `bytes` bytes, as the host may: a pipe, a signal, a network
+// drive, a large request.
+class ShortTransfers {
+public:
+    explicit ShortTransfers(std::size_t bytes);
+    ~ShortTransfers();
+    ShortTransfers(const ShortTransfers&) = delete;
+    ShortTransfers& operator=(const ShortTransfers&) = delete;
+};
+
+// While it lives, the modes that the calls which create files (open with
+// O_CREAT or O_TMPFILE) and folders (mkdir) pass to the host are recorded,
+// by the path they were given.
+class CreationModes {
+public:
+    CreationModes();
+    ~CreationModes();
+    CreationModes(const CreationModes&) = delete;
+    CreationModes& operator=(const CreationModes&) = delete;
+
+    struct Creation {
+        std::string path;
+        unsigned mode;
+    };
+    std::vector<Creation> files() const;
+    std::vector<Creation> folders() const;
 };
 
 // Leaves beside `target` what a writer killed before its commit leaves: the

@@ -82,6 +82,40 @@ TEST_P(CopyFile, IsOfOneVersionOfASourceThatChangesWhileItIsCopied) {
     EXPECT_FALSE(test_support::hostFaultPending());
 }
 
+// The host may move fewer bytes than asked in any call; none of those is
+// the end of the file, in the kernel's copy or through the buffer.
+TEST_P(CopyFile, ShortTransfersStillCopyEveryByte) {
+    std::string drawing;
+    for (int i = 0; drawing.size() < 300000; ++i) drawing += std::to_string(i * 7919) + ",";
+    writeFile(source(), drawing);
+    for (const bool throughBuffer : {false, true}) {
+        SCOPED_TRACE(throughBuffer ? "through the buffer" : "in the kernel");
+        ASSERT_EQ(unlink(target().c_str()) == 0 || errno == ENOENT, true);
+        if (throughBuffer) test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
+        {
+            const test_support::ShortTransfers shortCalls(4093);
+            platform::copyFile(source(), target());
+        }
+        EXPECT_FALSE(test_support::hostFaultPending());
+        EXPECT_EQ(readFile(target()), drawing);
+    }
+}
+
+// Open to its writer alone until it has its bits: the temporary and a new
+// mirror folder are made so, never wider for a moment.
+TEST_P(CopyFile, TheTemporaryIsMadeForItsWriterAlone) {
+    const test_support::CreationModes modes;
+    platform::copyFile(source(), target());  // a new name
+    platform::copyFile(source(), target());  // a replacement
+    int temporaries = 0;
+    for (const test_support::CreationModes::Creation& file : modes.files()) {
+        if (file.path.find("/dst") == std::string::npos) continue;
+        ++temporaries;
+        EXPECT_EQ(file.mode, 0600u) << file.path;
+    }
+    EXPECT_EQ(temporaries, 2);
+}
+
 // A new target and a replaced one take different ways to their name; a copy
 // cut short must leave neither a partial file under it nor a temporary.
 TEST_P(CopyFile, AWriteLimitLeavesTheEarlierCopyOrNoFile) {

@@ -123,4 +123,16 @@ TEST_P(NotAPlainFileUnderTheName, FailsAtOnceWithAClearDescription) {
 INSTANTIATE_TEST_SUITE_P(Kinds, NotAPlainFileUnderTheName, testing::ValuesIn(kNotPlainFiles),
                          [](const testing::TestParamInfo<NotAPlainFile>& info) { return std::string(info.param.name); });
 
+// The host may read or write fewer bytes than asked; a selection file is
+// written and read back whole all the same.
+TEST(TextFile, ShortTransfersKeepEveryLine) {
+    TempDir dir;
+    const std::vector<std::string> lines{"/home/ann/drawings/jobs/2001", "/home/ann/drawings/site", ""};
+    {
+        const test_support::ShortTransfers shortCalls(5);
+        platform::writeLinesAtomically(dir / "velmora.dat", lines);
+        EXPECT_EQ(platform::readLines(dir / "velmora.dat"), lines);
+    }
+}
+
 }  // namespace

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "platform/atomic_file.h"
@@ -66,7 +68,50 @@ bool failsNow(HostCall call) {
     return true;
 }
 
+std::atomic<std::size_t> transferLimit{0};  // 0: none
+
+std::size_t limited(std::size_t size) {
+    const std::size_t limit = transferLimit.load();
+    return limit == 0 ? size : std::min(size, limit);
+}
+
+std::mutex creationsMutex;
+bool recordingCreations = false;
+std::vector<CreationModes::Creation> fileCreations;
+std::vector<CreationModes::Creation> folderCreations;
+
+void recordCreation(std::vector<CreationModes::Creation>& into, const char* path, unsigned mode) {
+    const std::lock_guard lock(creationsMutex);
+    if (recordingCreations) into.push_back({path, mode});
+}
+
 }  // namespace
+
+ShortTransfers::ShortTransfers(std::size_t bytes) { transferLimit = bytes; }
+
+ShortTransfers::~ShortTransfers() { transferLimit = 0; }
+
+CreationModes::CreationModes() {
+    const std::lock_guard lock(creationsMutex);
+    recordingCreations = true;
+    fileCreations.clear();
+    folderCreations.clear();
+}
+
+CreationModes::~CreationModes() {
+    const std::lock_guard lock(creationsMutex);
+    recordingCreations = false;
+}
+
+std::vector<CreationModes::Creation> CreationModes::files() const {
+    const std::lock_guard lock(creationsMutex);
+    return fileCreations;
+}
+
+std::vector<CreationModes::Creation> CreationModes::folders() const {
+    const std::lock_guard lock(creationsMutex);
+    return folderCreations;
+}
 
 void failNextCall(HostCall call, int err) { faultOf(call) = ArmedFault{true, err, false, {}}; }
 
@@ -145,6 +190,8 @@ int __real_renameat2(int fromFolder, const char* from, int toFolder, const char*
 int __real_link(const char* from, const char* to);
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int __real_fchmod(int fd, mode_t mode);
+ssize_t __real_read(int fd, void* buffer, size_t size);
+ssize_t __real_write(int fd, const void* data, size_t size);
 
 int __wrap_open(const char* path, int flags, ...) {
     int mode = 0;
@@ -156,7 +203,16 @@ int __wrap_open(const char* path, int flags, ...) {
         va_end(arguments);
     }
     if (unnamed && test_support::refused(test_support::Capability::UnnamedFiles, EOPNOTSUPP)) return -1;
+    if ((flags & O_CREAT) != 0 || unnamed) {
+        test_support::recordCreation(test_support::fileCreations, path, static_cast<unsigned>(mode));
+    }
     return __real_open(path, flags, mode);
+}
+
+ssize_t __wrap_read(int fd, void* buffer, size_t size) { return __real_read(fd, buffer, test_support::limited(size)); }
+
+ssize_t __wrap_write(int fd, const void* data, size_t size) {
+    return __real_write(fd, data, test_support::limited(size));
 }
 
 int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
@@ -190,6 +246,7 @@ int __wrap_close(int fd) {
 int __wrap_fsync(int fd) { return test_support::failsNow(test_support::HostCall::Fsync) ? -1 : __real_fsync(fd); }
 
 int __wrap_mkdir(const char* path, mode_t mode) {
+    test_support::recordCreation(test_support::folderCreations, path, mode);
     test_support::ArmedFault& fault = test_support::faultOf(test_support::HostCall::Mkdir);
     if (fault.racing) {
         fault.racing = false;
@@ -200,7 +257,7 @@ int __wrap_mkdir(const char* path, mode_t mode) {
 
 ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags) {
     if (test_support::failsNow(test_support::HostCall::CopyFileRange)) return -1;
-    const ssize_t copied = __real_copy_file_range(in, inOffset, out, outOffset, size, flags);
+    const ssize_t copied = __real_copy_file_range(in, inOffset, out, outOffset, test_support::limited(size), flags);
     const int err = errno;
     test_support::runArmedAction(test_support::HostCall::CopyFileRange);
     errno = err;
