@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth clang rsync python3
   # The drives users back up to, formatted and mounted by the tests through
   # their FUSE drivers.
-  exfatprogs exfat-fuse dosfstools fusefat ntfs-3g)
+  exfatprogs exfat-fuse dosfstools fusefat ntfs-3g
+  # and a network share, served over SSH on the loopback address.
+  openssh-server openssh-client sshfs)
 
 # libFuzzer comes in the runtime package of one clang version; it must be the
 # version of the clang++ the fuzz build uses, known only once clang is there.

@@ -1,5 +1,5 @@
 // Backups onto the drives users carry: exFAT, FAT32 and NTFS, each mounted
-// as its FUSE driver mounts a stick. A machine that cannot mount one skips
+// as its FUSE driver mounts a stick, and a network share. A machine that cannot mount one skips
 // these tests and says why.
 
 #include <gtest/gtest.h>
@@ -230,7 +230,8 @@ TEST_P(OnADrive, AKilledRunLeavesEveryBackupOldOrNew) {
 INSTANTIATE_TEST_SUITE_P(Drives, OnADrive,
                          testing::Values(DriveCase{DriveKind::ExFat, true, true, true},
                                          DriveCase{DriveKind::Fat32, true, true, false},
-                                         DriveCase{DriveKind::Ntfs, false, false, true}),
+                                         DriveCase{DriveKind::Ntfs, false, false, true},
+                                         DriveCase{DriveKind::NetworkShare, false, false, true}),
                          [](const testing::TestParamInfo<DriveCase>& info) {
                              return std::string(driveKindName(info.param.kind));
                          });

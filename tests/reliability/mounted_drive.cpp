@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -46,6 +49,7 @@ const char* driveKindName(DriveKind kind) {
         case DriveKind::ExFat: return "exFAT";
         case DriveKind::Fat32: return "FAT32";
         case DriveKind::Ntfs: return "NTFS";
+        case DriveKind::NetworkShare: return "NetworkShare";
     }
     return "?";
 }
@@ -85,12 +89,46 @@ void MountedDrive::mount(DriveKind kind) {
             failed = runTool({"mkntfs", "--quick", "--force", image_});
             if (!failed) failed = runTool({"ntfs-3g", image_, mountPoint_});
             break;
+        case DriveKind::NetworkShare:
+            failed = mountShare();
+            break;
     }
     if (failed) {
         whyNot_ = "cannot mount a " + std::string(driveKindName(kind)) + " drive: " + *failed;
         return;
     }
     mounted_ = true;
+}
+
+// An SSH server of the test's own on a port of the loopback address, with
+// keys made for it, serving a folder of the test's to sshfs.
+std::optional<std::string> MountedDrive::mountShare() {
+    const std::string keys = place_ / "keys";
+    const std::string share = place_ / "share";
+    test_support::makeFolders(keys);
+    test_support::makeFolders(share);
+    for (const char* key : {"host", "user"}) {
+        if (auto failed = runTool({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", keys + "/" + key})) return failed;
+    }
+    std::filesystem::copy_file(keys + "/user.pub", keys + "/authorized");
+    // The server's folder for its unprivileged child.
+    std::filesystem::create_directories("/run/sshd");
+    serverPidFile_ = keys + "/server.pid";
+    std::mt19937 random(std::random_device{}());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string port = std::to_string(std::uniform_int_distribution<int>(20000, 60000)(random));
+        test_support::writeFile(keys + "/config",
+                                "ListenAddress 127.0.0.1\nPort " + port + "\nHostKey " + keys + "/host\n" +
+                                    "AuthorizedKeysFile " + keys + "/authorized\nPidFile " + serverPidFile_ +
+                                    "\nPermitRootLogin prohibit-password\nPasswordAuthentication no\n" +
+                                    "StrictModes no\nUsePAM no\nSubsystem sftp internal-sftp\n");
+        // A port another program holds makes the server end at once.
+        if (runTool({"sshd", "-f", keys + "/config", "-E", keys + "/server.log"})) continue;
+        return runTool({"sshfs", "-p", port, "-o",
+                        "IdentityFile=" + keys + "/user,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes",
+                        "root@127.0.0.1:" + share, mountPoint_});
+    }
+    return "no SSH server could be started on the loopback address";
 }
 
 MountedDrive::~MountedDrive() {
@@ -102,6 +140,9 @@ MountedDrive::~MountedDrive() {
         }
     }
     if (!loopDevice_.empty()) runTool({"losetup", "--detach", loopDevice_});
+    if (!serverPidFile_.empty() && std::filesystem::exists(serverPidFile_)) {
+        ::kill(std::stoi(test_support::readFile(serverPidFile_)), SIGTERM);
+    }
 }
 
 }  // namespace reliability

@@ -1,9 +1,11 @@
 #pragma once
 
-// A drive of another file system, mounted for a test the way a user's stick
-// or disk is: an image file formatted as exFAT, FAT32 or NTFS and mounted
-// through its FUSE driver (this kernel's own drivers may be absent), on a
-// loop device where the driver needs a block device.
+// A drive of another file system, mounted for a test the way a user's stick,
+// disk or share is: an image file formatted as exFAT, FAT32 or NTFS and
+// mounted through its FUSE driver (this kernel's own drivers may be absent),
+// on a loop device where the driver needs a block device; or a network
+// share, a folder served over SSH on the loopback address and mounted with
+// sshfs.
 
 #include <optional>
 #include <string>
@@ -12,7 +14,7 @@
 
 namespace reliability {
 
-enum class DriveKind { ExFat, Fat32, Ntfs };
+enum class DriveKind { ExFat, Fat32, Ntfs, NetworkShare };
 
 class MountedDrive {
 public:
@@ -30,11 +32,13 @@ public:
 
 private:
     void mount(DriveKind kind);
+    std::optional<std::string> mountShare();
 
     test_support::TempDir place_;
     const std::string image_ = place_ / "drive.img";
     const std::string mountPoint_ = place_ / "drive";
     std::string loopDevice_;
+    std::string serverPidFile_;
     bool mounted_ = false;
     std::optional<std::string> whyNot_;
 };
