@@ -46,11 +46,11 @@ public:
     // ever refused it asks the host nothing; else one stat per folder that a
     // thread turns to.
     Refusals of(const std::string& folder) {
+        if (!anyRefused_.load(std::memory_order_acquire)) return {};
         const unsigned generation = generation_.load(std::memory_order_acquire);
-        if (generation == 0) return {};
         thread_local struct {
             std::string folder;
-            unsigned generation = 0;
+            unsigned generation = ~0u;
             Refusals refusals;
         } last;
         if (last.generation == generation && last.folder == folder) return last.refusals;
@@ -70,12 +70,14 @@ public:
         const std::lock_guard lock(mutex_);
         refused_[st.st_dev].*what = true;
         generation_.fetch_add(1, std::memory_order_release);
+        anyRefused_.store(true, std::memory_order_release);
     }
 
     void forget() {
         const std::lock_guard lock(mutex_);
         refused_.clear();
-        generation_.store(0, std::memory_order_release);
+        anyRefused_.store(false, std::memory_order_release);
+        generation_.fetch_add(1, std::memory_order_release);
     }
 
 private:
@@ -87,8 +89,9 @@ private:
 
     std::mutex mutex_;
     std::map<dev_t, Refusals> refused_;
-    // 0 while nothing is refused; moves on with every refusal, so that each
-    // thread's remembered folder is looked at again.
+    std::atomic<bool> anyRefused_{false};
+    // Moves on with every change, so that each thread's remembered folder
+    // is looked at again.
     std::atomic<unsigned> generation_{0};
 };
 
