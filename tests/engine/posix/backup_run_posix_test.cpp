@@ -151,6 +151,32 @@ TEST(CreateFolderChain, AFolderMadeByAnotherBetweenTheTestAndTheCreationIsTakenA
     EXPECT_TRUE(fs::is_directory(work / "a/b/c"));
 }
 
+// The target is the user's choice, reached through whatever link it is;
+// from the first folder below it on, no link is followed. A doubled or
+// trailing separator in the entry names no folder of its own.
+TEST(CreateFolderChain, TheTargetIsReachedThroughALinkAndNoFolderBelowItIs) {
+    TempDir work;
+    const std::string source = work / "jobs//2001/";
+    makeFolders(work / "jobs/2001");
+    makeFolders(work / "real");
+    ASSERT_EQ(symlink((work / "real").c_str(), (work / "target").c_str()), 0);
+    const platform::PathStyle style = platform::PathStyle::Posix;
+
+    EXPECT_TRUE(engine::CreateFolderChain(style, platform::destinationFolder(style, work / "target", source), source));
+    EXPECT_TRUE(fs::is_directory(work / "real" + work.path() + "/jobs/2001"));
+
+    const std::string firstBelow = work / "linked" + work.path().substr(0, work.path().find('/', 1));
+    makeFolders(work / "linked");
+    ASSERT_EQ(symlink((work / "real").c_str(), firstBelow.c_str()), 0);
+    try {
+        engine::CreateFolderChain(style, platform::destinationFolder(style, work / "linked", source), source);
+        ADD_FAILURE() << "made the mirror through a link below the target";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.description(), "Is a symbolic link");
+        EXPECT_EQ(failure.path(), firstBelow);
+    }
+}
+
 // A target that other users share: the target and, deeper in its chain,
 // the mirror of the work folder are folders anyone may write, as /tmp is,
 // so another user can put what they like in the way of a source's mirror.

@@ -114,6 +114,15 @@ TEST_F(FolderChainBelow, APlainFileInTheChainIsPresentButHoldsNoFolder) {
     EXPECT_EQ(failure.number(), ENOTDIR);
     EXPECT_EQ(failure.path(), root + "/a/b/c");
     EXPECT_EQ(test_support::readFile(root + "/a/b"), "a plain file");
+
+    const std::string plainRoot = root + "/a/b";
+    try {
+        platform::createFolderChainBelow(plainRoot, {{plainRoot + "/c", "c", {}}});
+        ADD_FAILURE() << "made a folder in a plain file";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.number(), ENOTDIR);
+        EXPECT_EQ(failure.path(), plainRoot + "/c");
+    }
 }
 
 // Where the chain passes through a folder others may write, a folder there
