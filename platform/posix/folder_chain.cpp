@@ -39,6 +39,8 @@ Descriptor openBelow(int parent, const char* name, bool forBits) {
 // in the chain's way, and read or change what is copied into it.
 void refuseAnotherUsersFolder(const struct stat& parent, const struct stat& folder, const std::string& path) {
     if ((parent.st_mode & (S_IWGRP | S_IWOTH)) == 0) return;
+    // The owner of `parent` could replace anything in it anyway, and is the
+    // one owner that a share or a FAT drive shows for every folder.
     if (folder.st_uid == ::geteuid() || folder.st_uid == 0 || folder.st_uid == parent.st_uid) return;
     throw Failure(kCreatingFolder, EPERM, "Owned by another user, in a folder others can write", path);
 }
