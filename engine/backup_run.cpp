@@ -253,22 +253,6 @@ std::string progressText(const std::string& sourcePath, const std::string& desti
     return text;
 }
 
-bool CreateFolderChain(platform::PathStyle style, const std::string& path, const std::string& sourceFolder) {
-    bool created = false;
-    for (const std::string& folder : platform::folderChain(style, path)) {
-        if (platform::pathExists(folder)) continue;
-        try {
-            platform::createFolder(folder, platform::mirroredFolder(style, path, sourceFolder, folder));
-            created = true;
-        } catch (const platform::Failure& failure) {
-            // Something else made it between the test and the creation; it
-            // is there now, which is all the chain needs.
-            if (!platform::meansNameTaken(failure)) throw;
-        }
-    }
-    return created;
-}
-
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
                     const FlushTarget& flush, const RunSettings& settings) {
     return Run(selection, programFolder, observer, settings).execute(flush);

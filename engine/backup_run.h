@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/copy_workers.h"
+#include "engine/folder_chain.h"
 #include "engine/selection.h"
 #include "platform/failure.h"
 #include "platform/file_ops.h"
@@ -42,16 +43,6 @@ public:
 
 // "Backing Up :  <source path>  to  <destination folder>"
 std::string progressText(const std::string& sourcePath, const std::string& destinationFolder);
-
-// Creates every missing folder along `path`. A path that exists in any form
-// (hidden, a drive root, even a plain file) is left as it is. Returns whether
-// it created any, and so the folder at the end of the path. When `path` is
-// the destination folder of the list entry `sourceFolder`, each folder it
-// creates below the target root takes the permission bits of the source
-// folder it mirrors (platform::createFolder); the target root and the
-// folders above it take the host's default, as they do without an entry.
-// Throws Failure when a folder cannot be created.
-bool CreateFolderChain(platform::PathStyle style, const std::string& path, const std::string& sourceFolder = {});
 
 // Makes every file written under the target root durable on its device.
 // The program passes platform::flushFileSystem; a benchmark may pass one

@@ -97,8 +97,10 @@ bool isTemporaryName(std::string_view name) noexcept;
 
 // Removes the temporaries in `folder` that a writer killed before its commit
 // left there, and never one that a live writer holds. A missing folder holds
-// none. Throws Failure when `folder` cannot be read (it is a plain file, for
-// one) or a stale temporary cannot be removed.
+// none. One the user may not open or remove (another user's, in a folder
+// others share) is passed over. Throws Failure when `folder` cannot be read
+// (it is a plain file, for one) or a stale temporary cannot be removed for
+// any other reason.
 void removeStaleTemporaries(const std::string& folder);
 
 }  // namespace platform

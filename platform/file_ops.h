@@ -53,10 +53,10 @@ bool pathExists(const std::string& path);
 // Creates one folder; its parent must exist. When `model` names a folder,
 // the new one takes its read, write and search bits (and the bit that keeps
 // others from deleting what is not theirs, but no bit that acts as its
-// owner) with owner read, write and search added, and is open to no one
-// else until it has them; otherwise (none is given, or it is gone) the
-// host's default for a new folder. Throws Failure when the folder cannot be
-// created or given its bits.
+// owner) less those the umask takes, with owner read, write and search
+// added, and is open to no one else until it has them; otherwise (none is
+// given, or it is gone) the host's default for a new folder. Throws Failure
+// when the folder cannot be created or given its bits.
 void createFolder(const std::string& path, const std::string& model = {});
 
 // Deletes a file. Throws Failure.

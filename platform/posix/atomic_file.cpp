@@ -269,7 +269,8 @@ bool renameWithoutReplacing(int fd, const std::string& from, const std::string& 
 }
 
 // Removes the temporary `name` of the folder open as `folderFd` when no
-// writer holds its lock: its writer was killed before the commit.
+// writer holds its lock: its writer was killed before the commit. One that
+// the user may not open or remove is passed over.
 void removeIfStale(int folderFd, const char* name, const std::string& path) {
     struct stat found {};
     if (::fstatat(folderFd, name, &found, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -280,6 +281,9 @@ void removeIfStale(int folderFd, const char* name, const std::string& path) {
     Descriptor file(::openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) return;
+        // Another user's, closed to us: neither ours to judge nor in the
+        // way of our own temporaries, whose names are always new.
+        if (errno == EACCES || errno == EPERM) return;
         throw Failure::fromErrno(kDeleting, errno, path);
     }
     if (!lockFile(file.get(), false, kDeleting, path)) return;  // a live writer's
@@ -288,7 +292,11 @@ void removeIfStale(int folderFd, const char* name, const std::string& path) {
     struct stat locked {}, named {};
     if (::fstat(file.get(), &locked) != 0) throw Failure::fromErrno(kDeleting, errno, path);
     if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(locked, named)) return;
-    if (::unlinkat(folderFd, name, 0) != 0 && errno != ENOENT) throw Failure::fromErrno(kDeleting, errno, path);
+    if (::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT) return;
+    // Another user's in a folder that keeps what is theirs from us (a
+    // sticky one, as /tmp): it stays, and costs the folder's backup nothing.
+    if (errno == EACCES || errno == EPERM) return;
+    throw Failure::fromErrno(kDeleting, errno, path);
 }
 
 struct FolderCloser {

@@ -16,6 +16,7 @@
 #include "platform/failure.h"
 #include "platform/posix/atomic_file_handle.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/folder_bits.h"
 
 namespace platform {
 
@@ -230,24 +231,13 @@ bool pathExists(const std::string& path) {
 }
 
 void createFolder(const std::string& path, const std::string& model) {
-    struct stat st {};
-    if (model.empty() || ::stat(model.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (::mkdir(path.c_str(), 0777) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
-        return;
-    }
-    if (::mkdir(path.c_str(), S_IRWXU) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+    const std::optional<mode_t> bits = modelBits(model);
+    if (::mkdir(path.c_str(), folderCreationMode(bits)) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+    if (!bits) return;
     // Set through the folder just made, never through a link someone put
-    // under its name meanwhile. The sticky bit stays, for it only narrows
-    // who may delete; the source's set-id bits do not, for they would act
-    // for the owner. A set-group bit the new folder has from its parent is
-    // the target's rule for the group of what is made in it, and stays.
+    // under its name meanwhile.
     Descriptor folder(openOrFail(kCreatingFolder, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat made {};
-    if (::fstat(folder.get(), &made) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
-    const mode_t bits = (st.st_mode & (0777 | S_ISVTX)) | (made.st_mode & S_ISGID) | S_IRWXU;
-    if (::fchmod(folder.get(), bits) != 0 && !noPermissionBits(errno)) {
-        throw Failure::fromErrno(kCreatingFolder, errno, path);
-    }
+    giveModelBits(folder.get(), *bits, path);
     folder.close(kCreatingFolder, path);
 }
 

@@ -167,19 +167,27 @@ TEST_P(OnADrive, NamesTheDriveRefusesAreFailureLinesThatSaySo) {
     writeFile(jobs + "/a:b.dwg", "colon");
     writeFile(jobs + "/why?.dwg", "question");
     writeFile(jobs + "/PLAN.DWG", "plan");
-    const engine::RunCounts counts = run({jobs});
-    EXPECT_EQ(counts.processed, 3);
+    const std::string oddFolder = work / "site|2";
+    writeFile(oddFolder + "/SITE.DWG", "site");
+    const engine::RunCounts counts = run({jobs, oddFolder});
     if (!GetParam().refusesWindowsNames) {
-        EXPECT_EQ(counts.backedUp, 3);
+        EXPECT_EQ(counts.processed, 4);
+        EXPECT_EQ(counts.backedUp, 4);
         return;
     }
+    // The folder that cannot be made is one line, counted as a file not
+    // backed up.
+    EXPECT_EQ(counts.processed, 4);
     EXPECT_EQ(counts.backedUp, 1);
     EXPECT_EQ(readFile(mirror(jobs) + "PLAN.DWG"), "plan");
     std::vector<std::string> lines = observer.failureLines;
     std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
         return a.substr(19) < b.substr(19);  // past the time stamp
     });
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("site|2/ - Name not accepted by the target's file system: it holds '|' (creating "),
+              std::string::npos)
+        << lines[2];
     EXPECT_NE(lines[0].find("a:b.dwg - Name not accepted by the target's file system: it holds ':'"),
               std::string::npos)
         << lines[0];

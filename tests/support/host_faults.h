@@ -3,7 +3,8 @@
 // Faults of the host on demand. On POSIX the test programs are linked with
 // the host calls below wrapped (tests/CMakeLists.txt); unarmed, every wrapped
 // call is the host's own. Windows has no wrapped calls: the faults that need
-// one (failNextCall, raceNextMkdir, runAfterNextClose) are POSIX's alone,
+// one (failNextCall, raceNextMkdir, runBeforeNextMkdirat, runAfterNextClose)
+// are POSIX's alone,
 // and nothing is ever pending there.
 
 #include <gtest/gtest.h>
@@ -26,6 +27,11 @@ void failNextCall(HostCall call, int err);
 // The next mkdir that this thread makes finds its folder made by someone
 // else between the caller's test for it and the creation (EEXIST).
 void raceNextMkdir();
+
+// Runs `action` right before the next mkdirat that this thread makes: what
+// another program does between the caller's test for a folder and its
+// creation (making the folder, or a link under its name).
+void runBeforeNextMkdirat(std::function<void()> action);
 
 // Runs `action` right after the next close that this thread makes, before
 // the code that called it goes on: what another program does in that moment.
@@ -102,7 +108,7 @@ public:
 };
 
 // While it lives, the modes that the calls which create files (open with
-// O_CREAT or O_TMPFILE) and folders (mkdir) pass to the host are recorded,
+// O_CREAT or O_TMPFILE) and folders (mkdir, mkdirat) pass to the host are recorded,
 // by the path they were given.
 class CreationModes {
 public:

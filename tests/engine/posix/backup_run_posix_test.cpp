@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "tests/support/child.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/other_user.h"
 #include "tests/support/run_counts.h"
 
 namespace {
@@ -25,6 +27,11 @@ using test_support::makeFolders;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
+
+// A run's counts told through a child's exit code (up to 4 of each).
+int exitCodeOf(const RunCounts& counts) {
+    return static_cast<int>(counts.processed * 25 + counts.backedUp * 5 + counts.notBackedUp);
+}
 
 struct ModeCase {
     const char* name;
@@ -105,17 +112,13 @@ TEST_F(BackupRun, AWriteLimitFailsTheLargeFileAloneAndKeepsItsEarlierCopy) {
     writeFile(mirror(large) + "BIG.DWG", "earlier big");
     writeFile(mirror(small) + "SMALL.DWG", "earlier small");
 
-    const auto encode = [](std::int64_t processed, std::int64_t backedUp, std::int64_t notBackedUp) {
-        return static_cast<int>(processed * 25 + backedUp * 5 + notBackedUp);
-    };
     const int code = test_support::runInChild([&] {
         test_support::limitFileSize(64 * 1024);
         platform::prepareProcess();
-        const RunCounts result = run({large, small});
-        return encode(result.processed, result.backedUp, result.notBackedUp);
+        return exitCodeOf(run({large, small}));
     });
 
-    EXPECT_EQ(code, encode(2, 1, 1));
+    EXPECT_EQ(code, exitCodeOf({2, 1, 1}));
     EXPECT_EQ(readFile(mirror(large) + "BIG.DWG"), "earlier big");
     EXPECT_EQ(readFile(mirror(small) + "SMALL.DWG"), "drawing SMALL.DWG");
     EXPECT_EQ(test_support::temporariesUnder(target), std::vector<std::string>{});
@@ -146,6 +149,137 @@ TEST(CreateFolderChain, AFolderMadeByAnotherBetweenTheTestAndTheCreationIsTakenA
 
     EXPECT_FALSE(test_support::hostFaultPending());
     EXPECT_TRUE(fs::is_directory(work / "a/b/c"));
+}
+
+// The target is the user's choice, reached through whatever link it is;
+// from the first folder below it on, no link is followed. A doubled or
+// trailing separator in the entry names no folder of its own.
+TEST(CreateFolderChain, TheTargetIsReachedThroughALinkAndNoFolderBelowItIs) {
+    TempDir work;
+    const std::string source = work / "jobs//2001/";
+    makeFolders(work / "jobs/2001");
+    makeFolders(work / "real");
+    ASSERT_EQ(symlink((work / "real").c_str(), (work / "target").c_str()), 0);
+    const platform::PathStyle style = platform::PathStyle::Posix;
+
+    EXPECT_TRUE(engine::CreateFolderChain(style, platform::destinationFolder(style, work / "target", source), source));
+    EXPECT_TRUE(fs::is_directory(work / "real" + work.path() + "/jobs/2001"));
+
+    const std::string firstBelow = work / "linked" + work.path().substr(0, work.path().find('/', 1));
+    makeFolders(work / "linked");
+    ASSERT_EQ(symlink((work / "real").c_str(), firstBelow.c_str()), 0);
+    try {
+        engine::CreateFolderChain(style, platform::destinationFolder(style, work / "linked", source), source);
+        ADD_FAILURE() << "made the mirror through a link below the target";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.description(), "Is a symbolic link");
+        EXPECT_EQ(failure.path(), firstBelow);
+    }
+}
+
+// A target that other users share: the target and, deeper in its chain,
+// the mirror of the work folder are folders anyone may write, as /tmp is,
+// so another user can put what they like in the way of a source's mirror.
+class SharedTarget : public BackupRun {
+protected:
+    void SetUp() override {
+        if (!test_support::canActAsOtherUsers()) GTEST_SKIP() << "only root can act as other users";
+        makeFolders(sharedMirror);
+        for (const std::string& shared : {target, sharedMirror}) ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    }
+
+    // The mirror of `source` as the failure of its creation names it.
+    std::string mirrorFolder(const std::string& source) const {
+        const std::string folder = mirror(source);
+        return folder.substr(0, folder.size() - 1);
+    }
+
+    const std::string sharedMirror = target + work.path();
+};
+
+struct PlantCase {
+    const char* name;
+    // What the other user puts where the mirror of a source is to go; the
+    // folder elsewhere they may lead it to is theirs.
+    std::function<int(const std::string& mirror, const std::string& theirs)> plant;
+    const char* refusal;
+};
+
+void PrintTo(const PlantCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedTargetPlant : public SharedTarget, public testing::WithParamInterface<PlantCase> {};
+
+// The folder whose mirror another user has taken fails with a line that
+// says why, and nothing of it reaches what they can read or change; the
+// other folders are backed up.
+TEST_P(SharedTargetPlant, AMirrorAnotherUserPutInTheWayFailsAloneAndNothingIsWrittenToIt) {
+    const PlantCase& c = GetParam();
+    const std::string taken = sourceWith("taken", {"A.DWG"});
+    const std::string free = sourceWith("free", {"B.DWG"});
+    const std::string theirs = work / "theirs";
+    makeFolders(theirs);
+    test_support::giveTo(theirs, test_support::kOtherUser);
+    ASSERT_EQ(test_support::runAs(test_support::kOtherUser, [&] { return c.plant(mirrorFolder(taken), theirs); }), 0);
+
+    EXPECT_EQ(countsOf(run({taken, free})), Counts(2, 1, 1));
+
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{
+                                backup_run_test::in(free, "B.DWG") + " - Backup Successfull",
+                                backup_run_test::in(taken, "") + " - " + c.refusal + " (creating " + mirrorFolder(taken) + ")"}));
+    EXPECT_TRUE(fs::is_empty(theirs));
+    EXPECT_EQ(readFile(mirror(free) + "B.DWG"), "drawing B.DWG");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, SharedTargetPlant,
+    testing::Values(PlantCase{"TheirOwnFolder",
+                              [](const std::string& mirror, const std::string&) { return mkdir(mirror.c_str(), 0777); },
+                              "Owned by another user, in a folder others can write"},
+                    PlantCase{"LinkToTheirFolder",
+                              [](const std::string& mirror, const std::string& theirs) {
+                                  return symlink(theirs.c_str(), mirror.c_str());
+                              },
+                              "Is a symbolic link"}),
+    [](const testing::TestParamInfo<PlantCase>& info) { return std::string(info.param.name); });
+
+// The run, as a user who is not root, finds in a mirror folder it shares
+// the temporaries another user's killed writers left: one closed to it,
+// and one it may write but, the folder being sticky, not remove. They stay;
+// the folder is backed up all the same.
+TEST_F(SharedTarget, AnotherUsersTemporaryThatCannotBeRemovedIsLeftAndTheFolderBackedUp) {
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
+    makeFolders(mirror(source));
+    ASSERT_EQ(chmod(mirror(source).c_str(), 01777), 0);
+    for (const mode_t mask : {077, 0}) {
+        ASSERT_TRUE(test_support::leaveStaleTemporaryOf(test_support::kOtherUser, mirror(source) + "PLAN.DWG", mask));
+    }
+    const std::vector<std::string> left = test_support::temporariesUnder(target);
+    ASSERT_EQ(left.size(), 2u);
+    test_support::giveTo(program.path(), test_support::kSecondUser);
+
+    EXPECT_EQ(test_support::runAs(test_support::kSecondUser, [&] { return exitCodeOf(run({source})); }),
+              exitCodeOf({1, 1, 0}));
+
+    EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "drawing PLAN.DWG");
+    EXPECT_EQ(test_support::temporariesUnder(target), left);
+    EXPECT_EQ(logEntries(), std::vector<std::string>{backup_run_test::in(source, "PLAN.DWG") + " - Backup Successfull"});
+}
+
+// Where no one else may write, the owner of a folder is never judged: the
+// user's own drive may show every folder as another's (a share's or a FAT
+// drive's mapping of owners).
+TEST_F(BackupRun, AChainOwnedByAnotherUserWhereOthersMayNotWriteIsTaken) {
+    if (!test_support::canActAsOtherUsers()) GTEST_SKIP() << "only root can give folders to another user";
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
+    makeFolders(mirror(source));
+    for (const auto& entry : fs::recursive_directory_iterator(target)) {
+        test_support::giveTo(entry.path().string(), test_support::kOtherUser);
+    }
+    ASSERT_EQ(test_support::permissionsOf(target), 0755);
+
+    EXPECT_EQ(countsOf(run({source})), Counts(1, 1, 0));
+
+    EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "drawing PLAN.DWG");
 }
 
 }  // namespace

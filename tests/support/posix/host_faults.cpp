@@ -46,6 +46,7 @@ bool refused(Capability capability, int err) {
     errno = err;
     return true;
 }
+thread_local std::function<void()> beforeMkdirat;
 
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
 
@@ -117,6 +118,8 @@ void failNextCall(HostCall call, int err) { faultOf(call) = ArmedFault{true, err
 
 void raceNextMkdir() { faultOf(HostCall::Mkdir) = ArmedFault{false, 0, true, {}}; }
 
+void runBeforeNextMkdirat(std::function<void()> action) { beforeMkdirat = std::move(action); }
+
 void runAfterNextClose(std::function<void()> action) { runAfterCalls(HostCall::Close, 1, std::move(action)); }
 
 void runAfterCalls(HostCall call, int times, std::function<void()> action) {
@@ -127,7 +130,7 @@ bool hostFaultPending() {
     for (const ArmedFault& fault : armed) {
         if (fault.failing || fault.racing || fault.after) return true;
     }
-    return false;
+    return static_cast<bool>(beforeMkdirat);
 }
 
 std::vector<Temporaries> hostTemporaryKinds() { return {Temporaries::Unnamed, Temporaries::Named}; }
@@ -184,6 +187,7 @@ int __real_open(const char* path, int flags, ...);
 int __real_close(int fd);
 int __real_fsync(int fd);
 int __real_mkdir(const char* path, mode_t mode);
+int __real_mkdirat(int dirfd, const char* path, mode_t mode);
 ssize_t __real_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags);
 int __real_sync_file_range(int fd, off_t offset, off_t count, unsigned flags);
 int __real_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
@@ -253,6 +257,14 @@ int __wrap_mkdir(const char* path, mode_t mode) {
         __real_mkdir(path, mode);
     }
     return test_support::failsNow(test_support::HostCall::Mkdir) ? -1 : __real_mkdir(path, mode);
+}
+
+int __wrap_mkdirat(int dirfd, const char* path, mode_t mode) {
+    test_support::recordCreation(test_support::folderCreations, path, mode);
+    // Disarmed before it runs, so that the action's own calls are the host's.
+    const std::function<void()> meanwhile = std::exchange(test_support::beforeMkdirat, {});
+    if (meanwhile) meanwhile();
+    return __real_mkdirat(dirfd, path, mode);
 }
 
 ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags) {

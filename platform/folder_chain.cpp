@@ -1,0 +1,24 @@
+#include "platform/folder_chain.h"
+
+#include "platform/failure.h"
+#include "platform/file_ops.h"
+
+namespace platform {
+
+bool createMissingFolders(const std::vector<ChainFolder>& folders) {
+    bool created = false;
+    for (const ChainFolder& folder : folders) {
+        if (pathExists(folder.path)) continue;
+        try {
+            createFolder(folder.path, folder.model);
+            created = true;
+        } catch (const Failure& failure) {
+            // Something else made it between the test and the creation; it
+            // is there now, which is all the chain needs.
+            if (!meansNameTaken(failure)) throw;
+        }
+    }
+    return created;
+}
+
+}  // namespace platform
