@@ -52,7 +52,8 @@ public:
         // device numbers.
         platform::forgetPlacementRefusals();
         saveSelection();
-        if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders)) {
+        if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders) ||
+            platform::isUnmountedFixedDrive(selection_.targetFolder, settings_.mountTable)) {
             // Its folder would be made on the system's own disk and filled
             // there, while the drive the user meant sits in a drawer.
             reportRunFailure(platform::deviceUnavailable(kBackingUpTo, selection_.targetFolder));

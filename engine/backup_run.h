@@ -65,6 +65,9 @@ struct RunSettings {
     // The folders whose subfolders stand for removable drives; tests give
     // folders of their own to stand for the host's.
     std::vector<std::string> mediaFolders = platform::removableMediaFolders();
+    // The table of fixed mount points (platform::isUnmountedFixedDrive);
+    // tests give one of their own.
+    std::string mountTable = platform::fixedMountTable();
 };
 
 // Runs one backup of `selection`, with the selection files and the log in
@@ -83,8 +86,9 @@ struct RunSettings {
 // Never throws for a file or folder that fails: each such failure is a log
 // line and a not-backed-up count; a failed flush is a run failure. A target
 // that platform::isAbsentDrive finds absent under one of the settings'
-// mediaFolders is a run failure before the first folder, and the run copies
-// nothing. What the observer throws ends the run once the copies under way
+// mediaFolders, or platform::isUnmountedFixedDrive under a mount point of
+// the settings' mountTable, is a run failure before the first folder, and
+// the run copies nothing. What the observer throws ends the run once the copies under way
 // are done, and is rethrown here.
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
                     const FlushTarget& flush, const RunSettings& settings = {});

@@ -4,6 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth clang rsync python3
+  pkg-config libmount-dev
   # The drives users back up to, formatted and mounted by the tests through
   # their FUSE drivers.
   exfatprogs exfat-fuse dosfstools fusefat ntfs-3g

@@ -1,11 +1,13 @@
 #include "platform/removable_media.h"
 
 #include <fcntl.h>
+#include <libmount.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -55,7 +57,50 @@ std::optional<std::uint64_t> mountOfNearestExisting(fs::path path) {
     }
 }
 
+struct TableFree {
+    void operator()(libmnt_table* table) const noexcept { mnt_unref_table(table); }
+};
+struct IteratorFree {
+    void operator()(libmnt_iter* iterator) const noexcept { mnt_free_iter(iterator); }
+};
+using Table = std::unique_ptr<libmnt_table, TableFree>;
+
+// The mount points of `mountTable` that hold a drive's file system: no swap,
+// no pseudo file system, never the root, which is always there.
+std::vector<fs::path> driveMountPoints(const std::string& mountTable) {
+    std::vector<fs::path> points;
+    const Table table(mnt_new_table());
+    if (!table || mnt_table_parse_fstab(table.get(), mountTable.c_str()) != 0) return points;
+    const std::unique_ptr<libmnt_iter, IteratorFree> entries(mnt_new_iter(MNT_ITER_FORWARD));
+    libmnt_fs* entry = nullptr;
+    while (entries && mnt_table_next_fs(table.get(), entries.get(), &entry) == 0) {
+        const char* target = mnt_fs_get_target(entry);
+        if (target == nullptr || target[0] != '/' || mnt_fs_is_swaparea(entry) || mnt_fs_is_pseudofs(entry)) continue;
+        const fs::path point = normalised(target);
+        if (point != point.root_path()) points.push_back(point);
+    }
+    return points;
+}
+
 }  // namespace
+
+std::string fixedMountTable() { return "/etc/fstab"; }
+
+bool isUnmountedFixedDrive(const std::string& folder, const std::string& mountTable) {
+    const fs::path target = normalised(folder);
+    if (!target.is_absolute()) return false;
+    std::optional<Table> mounted;
+    for (const fs::path& point : driveMountPoints(mountTable)) {
+        if (target != point && !liesBelow(target, point)) continue;
+        if (!mounted) {
+            mounted.emplace(mnt_new_table());
+            // What the kernel has mounted now; unreadable, nothing counts as absent.
+            if (!*mounted || mnt_table_parse_mtab(mounted->get(), nullptr) != 0) return false;
+        }
+        if (mnt_table_find_target(mounted->get(), point.c_str(), MNT_ITER_BACKWARD) == nullptr) return true;
+    }
+    return false;
+}
 
 std::vector<std::string> removableMediaFolders() { return {"/media", "/run/media", "/mnt"}; }
 

@@ -61,4 +61,45 @@ TEST_F(AbsentDrive, IsNoFolderMissingOnAMountedDrive) {
     EXPECT_TRUE(absent("media/OTHER/BACKUP"));
 }
 
+// A disk the user mounts at a fixed place of its own (fstab), unplugged with
+// its mount point left in place: a folder at or below that point would go
+// onto the disk that holds it.
+TEST(UnmountedFixedDrive, IsAFolderAtOrBelowAnFstabMountPointWithNothingMounted) {
+    TempDir work;
+    makeFolders(work / "stick");
+    makeFolders(work / "mounted");
+    makeFolders(work / "elsewhere");
+    const bool mountedHere = ::mount("tmpfs", (work / "mounted").c_str(), "tmpfs", 0, "size=1m") == 0;
+    struct Unmount {
+        std::string at;
+        bool mounted;
+        ~Unmount() {
+            if (mounted) ::umount2(at.c_str(), MNT_DETACH);
+        }
+    } unmount{work / "mounted", mountedHere};
+    test_support::writeFile(work / "fstab", "# the user's own disks\n"
+                                            "UUID=0a1b / ext4 errors=remount-ro 0 1\n"
+                                            "UUID=2c3d " + work / "stick" + " exfat noauto,nofail,user 0 0\n"
+                                            "UUID=4e5f " + work / "mounted" + " ext4 defaults 0 2\n"
+                                            "UUID=6789 none swap sw 0 0\n"
+                                            "proc " + work / "proc" + " proc defaults 0 0\n");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"stick", true},
+        {"stick/", true},
+        {"stick/backup/jobs", true},
+        {"stick/../elsewhere/backup", false},
+        {"sticks/backup", false},
+        {"elsewhere/backup", false},
+        {"proc/backup", false},
+    };
+    for (const auto& [relative, expected] : cases) {
+        EXPECT_EQ(platform::isUnmountedFixedDrive(work / relative, work / "fstab"), expected) << relative;
+    }
+    if (mountedHere) {
+        EXPECT_FALSE(platform::isUnmountedFixedDrive(work / "mounted/backup", work / "fstab"));
+    }
+    EXPECT_FALSE(platform::isUnmountedFixedDrive(work / "stick/backup", work / "no fstab"));
+    if (!mountedHere) GTEST_SKIP() << "this machine allows no tmpfs mount here: the mounted case was not tried";
+}
+
 }  // namespace

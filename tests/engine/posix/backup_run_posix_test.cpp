@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "engine/selection.h"
 #include "platform/process_setup.h"
@@ -68,21 +69,34 @@ INSTANTIATE_TEST_SUITE_P(Modes, BackupRunModes,
                                          ModeCase{"GroupMayRead", 0750, 0750, 0640}),
                          [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
-// A folder of the work tree stands for /media: a target missing below it,
-// on the work tree's own file system, is a drive that is not plugged in.
-TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
-    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
-    makeFolders(work / "media");
-    const std::string absent = work / "media/BACKUP";
+// A drive that is not plugged in, and the target on it, stood for in the
+// work tree: below a media folder a target missing on the work tree's own
+// file system, or at a mount point named in a mount table of the test's own,
+// left in place with nothing mounted there.
+struct AbsentDriveCase {
+    const char* name;
+    // Readies the work tree and the settings; returns the target.
+    std::function<std::string(const TempDir& work, engine::RunSettings& settings)> unplug;
+};
 
+void PrintTo(const AbsentDriveCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupRunOnAbsentDrive : public BackupRun, public testing::WithParamInterface<AbsentDriveCase> {};
+
+TEST_P(BackupRunOnAbsentDrive, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
+    const std::string source = sourceWith("jobs", {"PLAN.DWG"});
     engine::RunSettings settings;
-    settings.mediaFolders = {work / "media"};
+    const std::string absent = GetParam().unplug(work, settings);
+    const bool targetThere = platform::pathExists(absent);
 
     const RunCounts result =
         engine::runBackup({absent, {source}, false}, program.path(), observer, platform::flushFileSystem, settings);
 
     EXPECT_EQ(countsOf(result), Counts(0, 0, 0));
-    EXPECT_FALSE(platform::pathExists(absent));
+    EXPECT_EQ(platform::pathExists(absent), targetThere) << "nothing made";
+    if (targetThere) {
+        EXPECT_TRUE(fs::is_empty(absent));
+    }
     ASSERT_EQ(observer.runFailures.size(), 1u);
     EXPECT_TRUE(platform::meansDeviceUnavailable(observer.runFailures[0]));
     EXPECT_EQ(observer.runFailures[0].description(), "Device Unavailable");
@@ -101,6 +115,24 @@ TEST_F(BackupRun, ATargetOnAnAbsentDriveIsNotMadeAndNothingIsCopied) {
     EXPECT_TRUE(observer.runFailures.empty());
     EXPECT_EQ(readFile(elsewhere + source + "/PLAN.DWG"), "drawing PLAN.DWG");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, BackupRunOnAbsentDrive,
+    testing::Values(AbsentDriveCase{"MissingBelowAMediaFolder",
+                                    [](const TempDir& work, engine::RunSettings& settings) {
+                                        makeFolders(work / "media");
+                                        settings.mediaFolders = {work / "media"};
+                                        return work / "media/BACKUP";
+                                    }},
+                    AbsentDriveCase{"AtAnFstabMountPointWithNothingMounted",
+                                    [](const TempDir& work, engine::RunSettings& settings) {
+                                        makeFolders(work / "disk");
+                                        writeFile(work / "fstab",
+                                                  "LABEL=BACKUP " + work / "disk" + " ext4 noauto,nofail 0 0\n");
+                                        settings.mountTable = work / "fstab";
+                                        return work / "disk";
+                                    }}),
+    [](const testing::TestParamInfo<AbsentDriveCase>& info) { return std::string(info.param.name); });
 
 // Started under a file size limit, the program goes on past the file that
 // meets it. Told in a child, so that this test process keeps writing freely;
