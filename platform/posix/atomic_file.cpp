@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,25 +118,11 @@ std::string freshTemporaryName() {
     return uniqueTemporaryName();
 }
 
-// Takes the exclusive lock on `fd`, waiting for it when `wait` is set.
-// Returns false when another holder has it and `wait` is not set.
-bool lockFile(int fd, bool wait, Operation operation, const std::string& path) {
-    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-        if (errno == EINTR) continue;
-        if (!wait && errno == EWOULDBLOCK) return false;
-        throw Failure::fromErrno(operation, errno, path);
-    }
-    return true;
-}
-
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The path through which linkat gives an open file a name.
 std::string selfLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// The mode a temporary is created with: its writer's alone while its bits
-// are still to be set, else the host's default for a new file.
-mode_t creationMode(const AtomicFile::Handle& handle) { return handle.permissions ? 0600 : 0666; }
 
 // A file with no name in `folder`, or -1 where the file system cannot make
 // one (EISDIR: a kernel without O_TMPFILE takes it for a folder's open).
@@ -154,7 +139,7 @@ int openUnnamed(const std::string& folder, const std::string& target, mode_t mod
 // renames a temporary, so a file with a link left still bears its name.
 bool lockedUnderItsName(int fd, const std::string& path, const std::string& target) {
     try {
-        lockFile(fd, true, kWriting, target);
+        lockExclusively(fd, true, kWriting, target);
         struct stat locked {};
         if (::fstat(fd, &locked) != 0) throw Failure::fromErrno(kWriting, errno, target);
         return locked.st_nlink > 0;
@@ -162,75 +147,6 @@ bool lockedUnderItsName(int fd, const std::string& path, const std::string& targ
         ::unlink(path.c_str());  // made here a moment ago and written by no one
         throw;
     }
-}
-
-// A temporary created under a new name, locked before it is used.
-void openNamed(AtomicFile::Handle& handle, const std::string& folder, const std::string& target) {
-    for (;;) {
-        std::string path = folder + freshTemporaryName();
-        Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creationMode(handle)));
-        if (file.get() < 0) {
-            if (errno == EEXIST) continue;
-            throw Failure::fromErrno(kWriting, errno, target);
-        }
-        if (lockedUnderItsName(file.get(), path, target)) {
-            handle.file = std::move(file);
-            handle.name = std::move(path);
-            return;
-        }
-    }
-}
-
-// An unnamed file takes a name of its own before a rename can move it over
-// the target. It is locked first, so no run ever finds it unlocked there.
-void nameTemporary(AtomicFile::Handle& handle, const std::string& target) {
-    lockFile(handle.file.get(), true, kWriting, target);
-    const std::string self = selfLink(handle.file.get());
-    const std::string folder = folderOf(target);
-    for (;;) {
-        std::string path = folder + freshTemporaryName();
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            handle.name = std::move(path);
-            return;
-        }
-        if (errno != EEXIST) throw Failure::fromErrno(kWriting, errno, target);
-    }
-}
-
-// Gives the temporary its bits before it takes the target's name, through
-// whichever of its descriptors is still open.
-void setFinalPermissions(const AtomicFile::Handle& handle, const std::string& target) {
-    if (!handle.permissions) return;
-    PlacementMemory& memory = placementMemory();
-    if (memory.of(folderOf(target)).permissionBits) return;
-    const int fd = handle.file.get() >= 0 ? handle.file.get() : handle.lockHolder.get();
-    if (::fchmod(fd, *handle.permissions) == 0) return;
-    if (!noPermissionBits(errno)) throw Failure::fromErrno(kWriting, errno, target);
-    memory.refuse(fd, &Refusals::permissionBits);
-}
-
-// Readies the temporary for a rename: named, with its bits, and closed with
-// its lock still held. The close can be the first report of a lost write, so
-// it comes before the name moves.
-void readyForRename(AtomicFile::Handle& handle, const std::string& target) {
-    if (handle.name.empty()) nameTemporary(handle, target);
-    setFinalPermissions(handle, target);
-    if (handle.file.get() < 0) return;  // closed by a commit that found the target's name taken
-    handle.lockHolder = Descriptor(::dup(handle.file.get()));
-    if (handle.lockHolder.get() < 0) throw Failure::fromErrno(kWriting, errno, target);
-    handle.file.close(kWriting, target);
-}
-
-// After the rename that gave the temporary its name: the driver of some
-// drives (FAT) sets the modification time to the rename's, so the writer's
-// times are given again where they moved.
-void keepTimesThroughRename(const AtomicFile::Handle& handle, const std::string& target) {
-    if (!handle.times) return;
-    struct stat now {};
-    const struct timespec& wanted = (*handle.times)[1];
-    if (::fstat(handle.lockHolder.get(), &now) != 0) throw Failure::fromErrno(kWriting, errno, target);
-    if (now.st_mtim.tv_sec == wanted.tv_sec && now.st_mtim.tv_nsec == wanted.tv_nsec) return;
-    if (::futimens(handle.lockHolder.get(), handle.times->data()) != 0) throw Failure::fromErrno(kWriting, errno, target);
 }
 
 // Renames the temporary `from`, open as `fd`, to `to` unless `to` exists;
@@ -286,7 +202,7 @@ void removeIfStale(int folderFd, const char* name, const std::string& path) {
         if (errno == EACCES || errno == EPERM) return;
         throw Failure::fromErrno(kDeleting, errno, path);
     }
-    if (!lockFile(file.get(), false, kDeleting, path)) return;  // a live writer's
+    if (!lockExclusively(file.get(), false, kDeleting, path)) return;  // a live writer's
     // Its writer may have renamed it over its target before the lock was
     // taken; only the file that still bears the name goes.
     struct stat locked {}, named {};
@@ -305,68 +221,147 @@ struct FolderCloser {
 
 }  // namespace
 
+mode_t AtomicFile::Handle::creationMode() const noexcept {
+    // Its writer's alone while its bits are still to be set, else the host's
+    // default for a new file.
+    return permissions_ ? 0600 : 0666;
+}
+
+// A temporary created under a new name, locked before it is used.
+void AtomicFile::Handle::openNamed(const std::string& folder, const std::string& target) {
+    for (;;) {
+        std::string path = folder + freshTemporaryName();
+        Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creationMode()));
+        if (file.get() < 0) {
+            if (errno == EEXIST) continue;
+            throw Failure::fromErrno(kWriting, errno, target);
+        }
+        if (lockedUnderItsName(file.get(), path, target)) {
+            file_ = std::move(file);
+            name_ = std::move(path);
+            return;
+        }
+    }
+}
+
+// An unnamed file takes a name of its own before a rename can move it over
+// the target. It is locked first, so no run ever finds it unlocked there.
+void AtomicFile::Handle::nameTemporary(const std::string& target) {
+    lockExclusively(file_.get(), true, kWriting, target);
+    const std::string self = selfLink(file_.get());
+    const std::string folder = folderOf(target);
+    for (;;) {
+        std::string path = folder + freshTemporaryName();
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            name_ = std::move(path);
+            return;
+        }
+        if (errno != EEXIST) throw Failure::fromErrno(kWriting, errno, target);
+    }
+}
+
+// Gives the temporary its bits before it takes the target's name, through
+// whichever of its descriptors is still open.
+void AtomicFile::Handle::setFinalPermissions(const std::string& target) const {
+    if (!permissions_) return;
+    PlacementMemory& memory = placementMemory();
+    if (memory.of(folderOf(target)).permissionBits) return;
+    const int fd = file_.get() >= 0 ? file_.get() : lockHolder_.get();
+    if (::fchmod(fd, *permissions_) == 0) return;
+    if (!noPermissionBits(errno)) throw Failure::fromErrno(kWriting, errno, target);
+    memory.refuse(fd, &Refusals::permissionBits);
+}
+
+// Readies the temporary for a rename: named, with its bits, and closed with
+// its lock still held. The close can be the first report of a lost write, so
+// it comes before the name moves.
+void AtomicFile::Handle::readyForRename(const std::string& target) {
+    if (name_.empty()) nameTemporary(target);
+    setFinalPermissions(target);
+    if (file_.get() < 0) return;  // closed by a commit that found the target's name taken
+    lockHolder_ = Descriptor(::dup(file_.get()));
+    if (lockHolder_.get() < 0) throw Failure::fromErrno(kWriting, errno, target);
+    file_.close(kWriting, target);
+}
+
+// After the rename that gave the temporary its name: the driver of some
+// drives (FAT) sets the modification time to the rename's, so the writer's
+// times are given again where they moved.
+void AtomicFile::Handle::keepTimesThroughRename(const std::string& target) const {
+    if (!times_) return;
+    struct stat now {};
+    const struct timespec& wanted = (*times_)[1];
+    if (::fstat(lockHolder_.get(), &now) != 0) throw Failure::fromErrno(kWriting, errno, target);
+    if (now.st_mtim.tv_sec == wanted.tv_sec && now.st_mtim.tv_nsec == wanted.tv_nsec) return;
+    if (::futimens(lockHolder_.get(), times_->data()) != 0) throw Failure::fromErrno(kWriting, errno, target);
+}
+
+void AtomicFile::Handle::keepTimes(const struct timespec& access, const struct timespec& modification,
+                                   const std::string& target) {
+    times_ = std::array<struct timespec, 2>{access, modification};
+    if (::futimens(file_.get(), times_->data()) != 0) throw Failure::fromErrno(kWriting, errno, target);
+}
+
 AtomicFile::Handle::~Handle() {
-    if (!name.empty()) ::unlink(name.c_str());
+    if (!name_.empty()) ::unlink(name_.c_str());
 }
 
 AtomicFile::AtomicFile(std::string target, Expected expected, std::optional<unsigned> permissions)
     : target_(std::move(target)), handle_(std::make_unique<Handle>()) {
-    if (permissions) handle_->permissions = static_cast<mode_t>(*permissions & 0777);
+    if (permissions) handle_->permissions_ = static_cast<mode_t>(*permissions & 0777);
     const std::string folder = folderOf(target_);
     // A replacement needs a name to rename in any case; giving one to an
     // unnamed file afterwards would add a link through /proc and, on a
     // journalled file system, a stay on its list of orphans.
     PlacementMemory& memory = placementMemory();
     const bool tryUnnamed = expected == Expected::NewName && !memory.of(folder).unnamedFiles;
-    if (tryUnnamed) handle_->file = Descriptor(openUnnamed(folder, target_, creationMode(*handle_)));
-    if (handle_->file.get() >= 0) return;
-    openNamed(*handle_, folder, target_);
-    if (tryUnnamed) memory.refuse(handle_->file.get(), &Refusals::unnamedFiles);
+    if (tryUnnamed) handle_->file_ = Descriptor(openUnnamed(folder, target_, handle_->creationMode()));
+    if (handle_->file_.get() >= 0) return;
+    handle_->openNamed(folder, target_);
+    if (tryUnnamed) memory.refuse(handle_->file_.get(), &Refusals::unnamedFiles);
 }
 
 AtomicFile::~AtomicFile() = default;
 
-void AtomicFile::write(const char* data, std::size_t size) { writeAll(handle_->file.get(), data, size, target_); }
+void AtomicFile::write(const char* data, std::size_t size) { writeAll(handle_->file_.get(), data, size, target_); }
 
 void AtomicFile::sync() {
-    if (::fsync(handle_->file.get()) != 0) throw Failure::fromErrno(kWriting, errno, target_);
+    if (::fsync(handle_->file_.get()) != 0) throw Failure::fromErrno(kWriting, errno, target_);
 }
 
 void AtomicFile::setPermissions(unsigned permissions) {
-    handle_->permissions = static_cast<mode_t>(permissions & 0777);
+    handle_->permissions_ = static_cast<mode_t>(permissions & 0777);
 }
 
 bool AtomicFile::commitAsNewName() {
-    Handle& handle = *handle_;
-    if (handle.name.empty()) {
-        setFinalPermissions(handle, target_);
+    if (handle_->name_.empty()) {
+        handle_->setFinalPermissions(target_);
         // The unnamed file takes the target's name itself, which saves a
         // temporary name and a rename.
-        if (::linkat(AT_FDCWD, selfLink(handle.file.get()).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (::linkat(AT_FDCWD, selfLink(handle_->file_.get()).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) return false;
             throw nameFailure(kWriting, errno, target_);
         }
         try {
-            handle.file.close(kWriting, target_);
+            handle_->file_.close(kWriting, target_);
         } catch (const Failure&) {
             ::unlink(target_.c_str());  // a new name, so no earlier file is lost; the content may be short
             throw;
         }
         return true;
     }
-    readyForRename(handle, target_);
-    if (!renameWithoutReplacing(handle.lockHolder.get(), handle.name, target_)) return false;
-    handle.name.clear();
-    keepTimesThroughRename(handle, target_);
+    handle_->readyForRename(target_);
+    if (!renameWithoutReplacing(handle_->lockHolder_.get(), handle_->name_, target_)) return false;
+    handle_->name_.clear();
+    handle_->keepTimesThroughRename(target_);
     return true;
 }
 
 void AtomicFile::commitReplacing() {
-    Handle& handle = *handle_;
-    readyForRename(handle, target_);
-    if (::rename(handle.name.c_str(), target_.c_str()) != 0) throw nameFailure(kWriting, errno, target_);
-    handle.name.clear();
-    keepTimesThroughRename(handle, target_);
+    handle_->readyForRename(target_);
+    if (::rename(handle_->name_.c_str(), target_.c_str()) != 0) throw nameFailure(kWriting, errno, target_);
+    handle_->name_.clear();
+    handle_->keepTimesThroughRename(target_);
 }
 
 void forgetPlacementRefusals() { placementMemory().forget(); }

@@ -19,18 +19,40 @@ public:
     // Discards the temporary: a name it still has goes while it is locked.
     ~Handle();
 
+    // The temporary, open for writing, for the host services that write into
+    // it directly; -1 once it is closed for the commit.
+    int descriptor() const noexcept { return file_.get(); }
+
+    // Gives the file these access and modification times now, and again
+    // after its rename where the driver of a drive moves them there (FAT).
+    // Throws Failure naming `target` when they cannot be set.
+    void keepTimes(const struct timespec& access, const struct timespec& modification, const std::string& target);
+
+private:
+    friend class AtomicFile;
+
+    // Mode for a file made to become the temporary.
+    mode_t creationMode() const noexcept;
+    // Creates the temporary under a fresh name of `folder`, locked.
+    void openNamed(const std::string& folder, const std::string& target);
+    // Gives an unnamed temporary a name of its own, locked first.
+    void nameTemporary(const std::string& target);
+    void setFinalPermissions(const std::string& target) const;
+    // Named, with its bits, closed with its lock still held.
+    void readyForRename(const std::string& target);
+    void keepTimesThroughRename(const std::string& target) const;
+
     // The temporary, open for writing; -1 once it is closed for the commit.
-    Descriptor file{-1};
+    Descriptor file_{-1};
     // The path of the temporary's own name; empty while it has none.
-    std::string name;
+    std::string name_;
     // A second descriptor of a named temporary that keeps its lock from the
     // close until the rename; its own close reports nothing new.
-    Descriptor lockHolder{-1};
+    Descriptor lockHolder_{-1};
     // The bits the file takes with its name; none for the host's default.
-    std::optional<mode_t> permissions;
-    // The access and modification times its writer gave it, which a drive
-    // whose driver moves them in a rename (FAT) gets again after it.
-    std::optional<std::array<struct timespec, 2>> times;
+    std::optional<mode_t> permissions_;
+    // The times its writer gave it (keepTimes).
+    std::optional<std::array<struct timespec, 2>> times_;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/posix/descriptor.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,15 @@ Failure notPlainFile(Operation operation, unsigned mode, const std::string& path
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "device"
                                                         : "special file";
     return Failure(operation, EINVAL, std::string("Is a ") + kind + ", not a plain file", path);
+}
+
+bool lockExclusively(int fd, bool wait, Operation operation, const std::string& path) {
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        if (errno == EINTR) continue;
+        if (!wait && errno == EWOULDBLOCK) return false;
+        throw Failure::fromErrno(operation, errno, path);
+    }
+    return true;
 }
 
 bool noPermissionBits(int err) noexcept {

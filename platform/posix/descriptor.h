@@ -44,6 +44,11 @@ Descriptor openPlainFile(Operation operation, const std::string& path, int flags
 // a plain file must be.
 Failure notPlainFile(Operation operation, unsigned mode, const std::string& path);
 
+// Takes the exclusive lock (flock) on `fd`, waiting for it when `wait` is
+// set. Returns false when another holder has it and `wait` is not set.
+// Throws Failure of `operation` naming `path` when the lock cannot be had.
+bool lockExclusively(int fd, bool wait, Operation operation, const std::string& path);
+
 // Whether a failed chmod with `err` means the file system keeps no such
 // bits (FAT, for one): its files have the bits the drive was mounted with,
 // which is the user's choice for that drive, so there is nothing to mend.

@@ -1,7 +1,6 @@
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,11 +26,7 @@ FileLock::~FileLock() = default;
 
 std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
     auto held = std::make_unique<Held>(openOrFail(kLocking, path, O_RDWR | O_CREAT));
-    while (::flock(held->file.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return std::nullopt;
-        throw Failure::fromErrno(kLocking, errno, path);
-    }
+    if (!lockExclusively(held->file.get(), false, kLocking, path)) return std::nullopt;
     return FileLock(std::move(held));
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -86,7 +85,7 @@ private:
             off_t in = offset;
             off_t out = offset;
             const std::size_t size = static_cast<std::size_t>(std::min<off_t>(end - offset, 1 << 30));
-            const ssize_t n = ::copy_file_range(from_, &in, to_.handle().file.get(), &out, size, 0);
+            const ssize_t n = ::copy_file_range(from_, &in, to_.handle().descriptor(), &out, size, 0);
             if (n > 0) {
                 offset += n;
                 continue;
@@ -108,7 +107,7 @@ private:
 
     off_t copyThroughBuffer(off_t offset, off_t end) {
         if (::lseek(from_, offset, SEEK_SET) < 0) throw Failure::fromErrno(kReading, errno, source_);
-        if (::lseek(to_.handle().file.get(), offset, SEEK_SET) < 0) {
+        if (::lseek(to_.handle().descriptor(), offset, SEEK_SET) < 0) {
             throw Failure::fromErrno(kWriting, errno, to_.target());
         }
         buffer_.resize(1 << 17);
@@ -171,7 +170,7 @@ void copyContent(int from, const struct stat& opened, AtomicFile& to, const std:
     struct stat now {};
     if (::fstat(from, &now) != 0) throw Failure::fromErrno(kReading, errno, source);
     const off_t length = std::min(size, std::max(copied, now.st_size));
-    if (::ftruncate(to.handle().file.get(), length) != 0) throw Failure::fromErrno(kWriting, errno, to.target());
+    if (::ftruncate(to.handle().descriptor(), length) != 0) throw Failure::fromErrno(kWriting, errno, to.target());
 }
 
 // Asks the host to start writing the copy to its device now.
@@ -195,11 +194,8 @@ bool copyOneVersion(int from, const struct stat& opened, const std::string& sour
                     copyPermissions(opened.st_mode, earlier));
     copyContent(from, opened, copy, source);
     if (!sameVersion(opened, statOf(from, source))) return false;
-    copy.handle().times = std::array<struct timespec, 2>{opened.st_atim, opened.st_mtim};
-    if (::futimens(copy.handle().file.get(), copy.handle().times->data()) != 0) {
-        throw Failure::fromErrno(kWriting, errno, target);
-    }
-    if (writeBack == WriteBack::Early) startWriteBack(copy.handle().file.get(), target);
+    copy.handle().keepTimes(opened.st_atim, opened.st_mtim, target);
+    if (writeBack == WriteBack::Early) startWriteBack(copy.handle().descriptor(), target);
     if (newName) {
         if (copy.commitAsNewName()) return true;
         // A name turned up meanwhile, or was there after all in a folder the

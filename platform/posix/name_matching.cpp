@@ -1,7 +1,6 @@
 #include "platform/name_matching.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,9 +37,11 @@ NameMatching nameMatchingOf(const std::string& folder) {
     }
     // Locked, as every live temporary is, so that a run clearing stale ones
     // in the folder leaves it be.
-    if (::flock(probe.get(), LOCK_EX) != 0) {
-        ::unlink(path.c_str());
-        throw Failure::fromErrno(kLocking, errno, path);
+    try {
+        lockExclusively(probe.get(), true, kLocking, path);
+    } catch (const Failure&) {
+        ::unlink(path.c_str());  // made here a moment ago and written by no one
+        throw;
     }
     const std::string::size_type nameStart = prefix.size();
     std::string upper = path;

@@ -43,33 +43,31 @@ void makePlain(HANDLE file, const std::string& target) {
     if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) throw lastErrorFailure(kWriting, target);
 }
 
-// Moves the temporary to the target's name, through to the disk before it
-// returns. The handle stays open meanwhile, so no run takes the finished file
-// for a killed writer's. Returns false when `replace` is off and the name is
-// taken.
-bool moveToTarget(AtomicFile::Handle& handle, const std::string& target, bool replace) {
-    makePlain(handle.file.get(), target);
+}  // namespace
+
+// The handle stays open meanwhile, so no run takes the finished file for a
+// killed writer's.
+bool AtomicFile::Handle::moveTo(const std::string& target, bool replace) {
+    makePlain(file_.get(), target);
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(systemPath(handle.name).c_str(), systemPath(target).c_str(), flags)) {
+    if (!MoveFileExW(systemPath(name_).c_str(), systemPath(target).c_str(), flags)) {
         const DWORD error = GetLastError();
         // The caller commits again or discards the file at once, so it
         // need not be hidden again meanwhile.
         if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return false;
         throw systemFailure(kWriting, error, target);
     }
-    handle.name.clear();
+    name_.clear();
     // The data went to the disk with the flush; a failed close after the
     // rename is still reported, not passed over.
-    handle.file.close(kWriting, target);
+    file_.close(kWriting, target);
     return true;
 }
 
-}  // namespace
-
 AtomicFile::Handle::~Handle() {
-    if (name.empty()) return;
-    file.closeQuietly();
-    DeleteFileW(systemPath(name).c_str());  // a run clearing stale temporaries may have been first
+    if (name_.empty()) return;
+    file_.closeQuietly();
+    DeleteFileW(systemPath(name_).c_str());  // a run clearing stale temporaries may have been first
 }
 
 // Windows keeps no permission bits: the file takes the access its folder
@@ -79,17 +77,17 @@ AtomicFile::AtomicFile(std::string target, Expected, std::optional<unsigned>)
 
 AtomicFile::~AtomicFile() = default;
 
-void AtomicFile::write(const char* data, std::size_t size) { writeAll(handle_->file.get(), data, size, target_); }
+void AtomicFile::write(const char* data, std::size_t size) { writeAll(handle_->file_.get(), data, size, target_); }
 
 void AtomicFile::setPermissions(unsigned) {}
 
 void AtomicFile::sync() {
-    if (!FlushFileBuffers(handle_->file.get())) throw lastErrorFailure(kWriting, target_);
+    if (!FlushFileBuffers(handle_->file_.get())) throw lastErrorFailure(kWriting, target_);
 }
 
-bool AtomicFile::commitAsNewName() { return moveToTarget(*handle_, target_, false); }
+bool AtomicFile::commitAsNewName() { return handle_->moveTo(target_, false); }
 
-void AtomicFile::commitReplacing() { moveToTarget(*handle_, target_, true); }
+void AtomicFile::commitReplacing() { handle_->moveTo(target_, true); }
 
 void removeStaleTemporaries(const std::string& folder) {
     const DWORD attributes = attributesOf(folder);

@@ -56,7 +56,7 @@ void keepWriteTime(AtomicFile& copy, const BY_HANDLE_FILE_INFORMATION& source) {
     FILE_BASIC_INFO basic{};  // times and attributes left at zero are left as they are
     basic.LastWriteTime.LowPart = source.ftLastWriteTime.dwLowDateTime;
     basic.LastWriteTime.HighPart = static_cast<LONG>(source.ftLastWriteTime.dwHighDateTime);
-    if (!SetFileInformationByHandle(copy.handle().file.get(), FileBasicInfo, &basic, sizeof basic)) {
+    if (!SetFileInformationByHandle(copy.handle().descriptor(), FileBasicInfo, &basic, sizeof basic)) {
         throw lastErrorFailure(kWriting, copy.target());
     }
 }
