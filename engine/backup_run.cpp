@@ -55,7 +55,8 @@ public:
         }
         const FolderWork work{selection_.sourceFolders.size(),
                               [this](std::size_t folder) { return destinationOf(folder); },
-                              [this](std::size_t folder) { backUpFolder(folder); }};
+                              [this](std::size_t folder) { backUpFolder(folder); },
+                              [this] { log_.handOnWhenAppended([this](const OrderedLog::Lines& lines) { writeLines(lines); }); }};
         runCopyWorkers(settings_.workers, work, [this] { writeLog(); }, [this] { log_.abandon(); });
         if (counts_.backedUp > 0) flushTarget(flush);
         return counts_;
@@ -100,15 +101,17 @@ private:
     // Lines that cannot be written do not undo the copies they record, so
     // the counts stay as they are; the user hears of it as a run failure.
     void writeLog() {
-        while (const std::optional<OrderedLog::Lines> lines = log_.takeNext()) {
-            try {
-                appendToLog(programFolder_, lines->text);
-            } catch (const platform::Failure& failure) {
-                reportRunFailure(failure);
-            }
-            for (const OrderedLog::Lines::Span& failure : lines->failures) {
-                observer_.failureLogged(std::string(lines->line(failure)));
-            }
+        while (const std::optional<OrderedLog::Lines> lines = log_.takeNext()) writeLines(*lines);
+    }
+
+    void writeLines(const OrderedLog::Lines& lines) {
+        try {
+            appendToLog(programFolder_, lines.text);
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+        }
+        for (const OrderedLog::Lines::Span& failure : lines.failures) {
+            observer_.failureLogged(std::string(lines.line(failure)));
         }
     }
 

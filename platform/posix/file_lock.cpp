@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +12,64 @@
 
 namespace platform {
 
+namespace {
+
+// Whether the name still leads to the file open as `fd`. A lock on a file
+// that was removed or replaced meanwhile guards nothing: the next program
+// would make or open the file now under the name and lock that.
+bool stillUnderItsName(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd, &open) != 0) throw Failure::fromErrno(kLocking, errno, path);
+    if (::lstat(path.c_str(), &named) != 0) {
+        if (errno == ENOENT) return false;
+        throw Failure::fromErrno(kLocking, errno, path);
+    }
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// The folder that holds `path`.
+std::string folderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+// Whether the lock on `fd` was had; false when another holds it.
+bool tryFlock(int fd, const std::string& path) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return false;
+        throw Failure::fromErrno(kLocking, errno, path);
+    }
+    return true;
+}
+
+// Whether the folder at `path`, open as `fd`, was locked or cannot be locked
+// at all: a network file system may lock only files opened for writing.
+bool tryFlockFolder(int fd, const std::string& path) {
+    try {
+        return tryFlock(fd, path);
+    } catch (const Failure& failure) {
+        if (failure.number() == EBADF || failure.number() == ENOLCK || failure.number() == EOPNOTSUPP) return true;
+        throw;
+    }
+}
+
+}  // namespace
+
 // flock, not fcntl locks: those belong to the process, so a second holder in
 // this process would be granted the lock and closing any descriptor of the
 // file would drop it.
+//
+// The folder is locked as well as the file: a lock file removed while its
+// lock is held leaves the next program to make a new one and lock that, but
+// nobody removes a folder that holds files. Where the folder cannot be
+// locked (a network file system) the file's lock stands alone.
 class FileLock::Held {
 public:
-    explicit Held(int fd) noexcept : file(fd) {}
+    Held(Descriptor folder, Descriptor file) noexcept : folder(std::move(folder)), file(std::move(file)) {}
+    Descriptor folder;
     Descriptor file;
 };
 
@@ -26,13 +79,20 @@ FileLock& FileLock::operator=(FileLock&&) noexcept = default;
 FileLock::~FileLock() = default;
 
 std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
-    auto held = std::make_unique<Held>(openOrFail(kLocking, path, O_RDWR | O_CREAT));
-    while (::flock(held->file.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return std::nullopt;
-        throw Failure::fromErrno(kLocking, errno, path);
+    const std::string folderPath = folderOf(path);
+    Descriptor folder(openOrFail(kLocking, folderPath, O_RDONLY | O_DIRECTORY));
+    if (!tryFlockFolder(folder.get(), folderPath)) return std::nullopt;
+    for (;;) {
+        // A link under the name would have the lock made and taken wherever
+        // it points; it is refused instead.
+        Descriptor file = openPlainFile(kLocking, path, O_RDWR | O_CREAT | O_NOFOLLOW);
+        if (!tryFlock(file.get(), path)) return std::nullopt;
+        // Taken, but perhaps on a file removed or replaced in the meantime:
+        // then it is taken again on the one under the name now.
+        if (stillUnderItsName(file.get(), path)) {
+            return FileLock(std::make_unique<Held>(std::move(folder), std::move(file)));
+        }
     }
-    return FileLock(std::move(held));
 }
 
 }  // namespace platform

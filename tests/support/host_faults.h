@@ -3,7 +3,8 @@
 // Faults of the host on demand. On POSIX the test programs are linked with
 // the host calls below wrapped (tests/CMakeLists.txt); unarmed, every wrapped
 // call is the host's own. Windows has no wrapped calls: the faults that need
-// one (failNextCall, raceNextMkdir, runAfterNextClose) are POSIX's alone,
+// one (failNextCall, raceNextMkdir, runAfterNextClose, runBeforeNextFlock)
+// are POSIX's alone,
 // and nothing is ever pending there.
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace test_support {
 
 // (CopyFileRange failing with EXDEV plays a target on another file system,
 // into which the kernel cannot copy.)
-enum class HostCall { Fsync, Close, Mkdir, CopyFileRange, SyncFileRange };
+enum class HostCall { Fsync, Close, Mkdir, CopyFileRange, SyncFileRange, Flock };
 
 // The next call of `call` that this thread makes fails with `err`. A close
 // still releases its descriptor, as the host's own does when it fails.
@@ -29,6 +30,11 @@ void raceNextMkdir();
 // Runs `action` right after the next close that this thread makes, before
 // the code that called it goes on: what another program does in that moment.
 void runAfterNextClose(std::function<void()> action);
+
+// Runs `action` right before the next flock that this thread makes (after
+// one that failNextCall fails, when both are armed): what another program
+// does between the opening of a lock file and its locking.
+void runBeforeNextFlock(std::function<void()> action);
 
 // Whether a fault this thread armed has not been met yet.
 bool hostFaultPending();

@@ -27,7 +27,7 @@ struct ArmedFault {
 
 // Armed per thread, so that a thread of the test framework or of the code
 // under test never meets a fault meant for another call.
-thread_local ArmedFault armed[static_cast<int>(HostCall::SyncFileRange) + 1];  // one for each HostCall, the last one last
+thread_local ArmedFault armed[static_cast<int>(HostCall::Flock) + 1];  // one for each HostCall, the last one last
 std::atomic<bool> unnamedFilesRefused{false};
 
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
@@ -50,6 +50,8 @@ void raceNextMkdir() { faultOf(HostCall::Mkdir) = ArmedFault{false, 0, true, {}}
 void runAfterNextClose(std::function<void()> action) {
     faultOf(HostCall::Close) = ArmedFault{false, 0, false, std::move(action)};
 }
+
+void runBeforeNextFlock(std::function<void()> action) { faultOf(HostCall::Flock).after = std::move(action); }
 
 bool hostFaultPending() {
     for (const ArmedFault& fault : armed) {
@@ -87,6 +89,7 @@ int __real_fsync(int fd);
 int __real_mkdir(const char* path, mode_t mode);
 ssize_t __real_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags);
 int __real_sync_file_range(int fd, off_t offset, off_t count, unsigned flags);
+int __real_flock(int fd, int operation);
 
 int __wrap_open(const char* path, int flags, ...) {
     int mode = 0;
@@ -133,6 +136,14 @@ ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffse
 int __wrap_sync_file_range(int fd, off_t offset, off_t count, unsigned flags) {
     return test_support::failsNow(test_support::HostCall::SyncFileRange) ? -1
                                                                           : __real_sync_file_range(fd, offset, count, flags);
+}
+
+int __wrap_flock(int fd, int operation) {
+    if (test_support::failsNow(test_support::HostCall::Flock)) return -1;
+    // Disarmed before it runs, so that the action's own locks are the host's.
+    const std::function<void()> before = std::exchange(test_support::faultOf(test_support::HostCall::Flock).after, {});
+    if (before) before();
+    return __real_flock(fd, operation);
 }
 
 }  // extern "C"
