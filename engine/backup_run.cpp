@@ -29,6 +29,17 @@ constexpr std::size_t kLogWindowBytes = std::size_t{8} << 20;
 // the batching of the flush: slower, most of all on small files.
 bool earlyWriteBackPays(unsigned workers, std::size_t folders) { return workerThreads(workers, folders) > 1; }
 
+// The settings with each copy run through `share`: a copy that finds no
+// descriptor left waits for another to end rather than fail its file.
+RunSettings withSharedDescriptors(RunSettings settings, DescriptorShare& share) {
+    settings.copy = [copy = std::move(settings.copy), &share](const std::string& source, const std::string& target,
+                                                              platform::TargetFolder folder,
+                                                              platform::WriteBack writeBack) {
+        share.run([&] { copy(source, target, folder, writeBack); });
+    };
+    return settings;
+}
+
 // One backup run: the counts, the log in order, and whether a failure of the
 // run itself has already been shown, live as long as the run. The folders
 // are backed up on the workers, the log is written on the calling thread.
@@ -39,7 +50,7 @@ public:
         : selection_(selection),
           programFolder_(programFolder),
           observer_(observer),
-          settings_(settings),
+          settings_(withSharedDescriptors(settings, descriptors_)),
           log_(selection.sourceFolders.size(), kLogWindowBytes),
           writeBack_(earlyWriteBackPays(settings.workers, selection.sourceFolders.size())
                          ? platform::WriteBack::Early
@@ -106,7 +117,7 @@ private:
 
     void writeLines(const OrderedLog::Lines& lines) {
         try {
-            appendToLog(programFolder_, lines.text);
+            descriptors_.run([&] { appendToLog(programFolder_, lines.text); });
         } catch (const platform::Failure& failure) {
             reportRunFailure(failure);
         }
@@ -214,7 +225,8 @@ private:
     const Selection& selection_;
     const std::string& programFolder_;
     RunObserver& observer_;
-    const RunSettings& settings_;
+    DescriptorShare descriptors_;
+    const RunSettings settings_;
     const platform::PathStyle style_ = platform::hostStyle();
     OrderedLog log_;
     const platform::WriteBack writeBack_;

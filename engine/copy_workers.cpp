@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/path_rules.h"
 #include "platform/process_setup.h"
 
@@ -144,6 +145,37 @@ unsigned defaultWorkerCount() noexcept {
 std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept {
     // More workers than folders would only wait.
     return std::min<std::size_t>(std::max(workers, 1u), folders);
+}
+
+void DescriptorShare::run(const std::function<void()>& step) {
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        ++underWay_;
+        lock.unlock();
+        try {
+            step();
+        } catch (const platform::Failure& failure) {
+            lock.lock();
+            const std::uint64_t ending = endStep();
+            if (!platform::meansOutOfDescriptors(failure) || underWay_ == 0) throw;
+            // Another step holds what this one lacked until it ends.
+            ended_.wait(lock, [&] { return endings_ != ending || underWay_ == 0; });
+            continue;
+        } catch (...) {
+            lock.lock();
+            endStep();
+            throw;
+        }
+        lock.lock();
+        endStep();
+        return;
+    }
+}
+
+std::uint64_t DescriptorShare::endStep() {
+    --underWay_;
+    ended_.notify_all();
+    return ++endings_;
 }
 
 unsigned workersForDescriptors(unsigned workers, std::optional<std::size_t> descriptorsLeft) noexcept {

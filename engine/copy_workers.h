@@ -1,7 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -39,6 +42,27 @@ struct FolderWork {
 // the copy's folder), and a few stay for the log, the selection files and
 // the host. At least one, at most `workers`.
 unsigned workersForDescriptors(unsigned workers, std::optional<std::size_t> descriptorsLeft) noexcept;
+
+// Shares the descriptors the process has left among the file steps of a
+// run's threads (a copy, an append to the log). A step that fails for want
+// of one (platform::meansOutOfDescriptors) while another step is under way
+// waits until one ends, which gives its descriptors back, and is tried
+// again; a step that meets it with no other under way fails as it failed.
+// Safe to use from any number of threads at once.
+class DescriptorShare {
+public:
+    // Runs `step`, again as told above; rethrows what it throws otherwise.
+    void run(const std::function<void()>& step);
+
+private:
+    // With mutex_ held: one step fewer under way; returns how many have ended.
+    std::uint64_t endStep();
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    unsigned underWay_ = 0;
+    std::uint64_t endings_ = 0;
+};
 
 // Backs up every folder of `work` on up to `workers` threads at once, and
 // meanwhile runs `alongside` on the calling thread; returns once both are

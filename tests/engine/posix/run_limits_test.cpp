@@ -6,12 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/copy_workers.h"
+#include "platform/failure.h"
+#include "platform/process_setup.h"
 #include "tests/engine/backup_run_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/run_counts.h"
@@ -46,8 +53,8 @@ bool inListOrder(const std::vector<std::string>& entries, const std::vector<std:
 
 class RunLimits : public BackupRun {
 protected:
-    engine::RunCounts runWithWorkers(unsigned workers, const std::vector<std::string>& folders) {
-        engine::RunSettings settings;
+    engine::RunCounts runWithWorkers(unsigned workers, const std::vector<std::string>& folders,
+                                     engine::RunSettings settings = {}) {
         settings.workers = workers;
         return engine::runBackup({target, folders, false}, program.path(), observer, platform::flushFileSystem,
                                  settings);
@@ -103,13 +110,98 @@ TEST_F(RunLimits, FewDescriptorsLeftThrottleTheWorkersAndFailNoFile) {
     const int code = test_support::runInChildWithin(60, [&] {
         const rlimit twenty{20, 20};
         if (setrlimit(RLIMIT_NOFILE, &twenty) != 0) return 3;
-        const engine::RunCounts counts = runWithWorkers(8, folders);
-        if (countsOf(counts) != Counts{8 * kFiles, 8 * kFiles, 0}) return 4;
-        return observer.runFailures.empty() ? 0 : 5;
+        const unsigned allowed = engine::workersForDescriptors(8, platform::openFilesLeft());
+        if (allowed >= 8) return 4;
+        // Each copy takes a moment, so that every worker started copies at once.
+        std::atomic<unsigned> copying{0};
+        std::atomic<unsigned> mostAtOnce{0};
+        engine::RunSettings settings;
+        settings.copy = [&](const std::string& source, const std::string& target, platform::TargetFolder folder,
+                            platform::WriteBack writeBack) {
+            const unsigned now = ++copying;
+            for (unsigned most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            platform::copyFile(source, target, folder, writeBack);
+            --copying;
+        };
+        const engine::RunCounts counts = runWithWorkers(8, folders, settings);
+        if (countsOf(counts) != Counts{8 * kFiles, 8 * kFiles, 0}) return 5;
+        if (mostAtOnce > allowed) return 6;
+        return observer.runFailures.empty() ? 0 : 7;
     });
     ASSERT_EQ(code, 0);
     expectEveryFileBackedUp(folders, kFiles);
     EXPECT_EQ(test_support::logEntries(engine::logPath(program.path())).size(), 8u * kFiles);
+}
+
+// A copy that finds no descriptor left while another worker copies waits
+// for that copy to end, is tried again, and its file is backed up.
+TEST_F(RunLimits, ACopyShortOfDescriptorsWaitsForAnotherAndIsBackedUp) {
+    const std::vector<std::string> folders = sourcesUnder(work.path(), 2, 1);
+    std::promise<void> started;
+    std::promise<void> failed;
+    const std::shared_future<void> firstStarted = started.get_future().share();
+    const std::shared_future<void> secondFailed = failed.get_future().share();
+    std::atomic<int> attempts{0};
+    engine::RunSettings settings;
+    settings.copy = [&](const std::string& source, const std::string& target, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
+        if (source.rfind(folders[0] + "/", 0) == 0) {
+            started.set_value();
+            secondFailed.wait();
+            // Ends once the other copy has met its failure and waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } else {
+            firstStarted.wait();
+            if (++attempts == 1) {
+                failed.set_value();
+                throw platform::Failure::fromErrno(platform::kCopyingTo, EMFILE, target);
+            }
+        }
+        platform::copyFile(source, target, folder, writeBack);
+    };
+    EXPECT_EQ(countsOf(runWithWorkers(2, folders, settings)), (Counts{2, 2, 0}));
+    EXPECT_EQ(attempts, 2);
+    expectEveryFileBackedUp(folders, 1);
+}
+
+// A file step that finds no descriptor left waits while another holds
+// some and tries again once it ends; alone, or for another failure, it fails
+// at once.
+TEST(DescriptorShare, AStepShortOfDescriptorsWaitsForAnotherToEnd) {
+    engine::DescriptorShare share;
+    const auto outOfDescriptors = [] { throw platform::Failure::fromErrno(platform::kCopyingTo, EMFILE, "/target/a"); };
+    int alone = 0;
+    EXPECT_THROW(share.run([&] {
+        ++alone;
+        outOfDescriptors();
+    }),
+                 platform::Failure);
+    EXPECT_EQ(alone, 1) << "no other step to wait for";
+
+    std::promise<void> started;
+    std::promise<void> failed;
+    std::thread other([&] {
+        share.run([&] {
+            started.set_value();
+            failed.get_future().wait();
+            // Ends once the step below has met its failure and waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        });
+    });
+    started.get_future().wait();
+    EXPECT_THROW(share.run([] { throw platform::Failure::fromErrno(platform::kCopyingTo, ENOSPC, "/target/a"); }),
+                 platform::Failure)
+        << "another failure is no reason to wait";
+    int attempts = 0;
+    share.run([&] {
+        if (++attempts > 1) return;
+        failed.set_value();
+        outOfDescriptors();
+    });
+    other.join();
+    EXPECT_EQ(attempts, 2);
 }
 
 }  // namespace
