@@ -3,8 +3,8 @@
 // Faults of the host on demand. On POSIX the test programs are linked with
 // the host calls below wrapped (tests/CMakeLists.txt); unarmed, every wrapped
 // call is the host's own. Windows has no wrapped calls: the faults that need
-// one (failNextCall, raceNextMkdir, runAfterNextClose, runBeforeNextFlock)
-// are POSIX's alone,
+// one (failNextCall, raceNextMkdir, runAfterNextClose, runBeforeNextFlock,
+// failNextOpenOf) are POSIX's alone,
 // and nothing is ever pending there.
 
 #include <gtest/gtest.h>
@@ -35,6 +35,10 @@ void runAfterNextClose(std::function<void()> action);
 // one that failNextCall fails, when both are armed): what another program
 // does between the opening of a lock file and its locking.
 void runBeforeNextFlock(std::function<void()> action);
+
+// The next open of `path`, by any thread, fails with `err`; `failed`, when
+// set, then runs on that thread before the open returns.
+void failNextOpenOf(const std::string& path, int err, std::function<void()> failed = {});
 
 // Whether a fault this thread armed has not been met yet.
 bool hostFaultPending();

@@ -21,6 +21,7 @@
 #include "platform/process_setup.h"
 #include "tests/engine/backup_run_fixture.h"
 #include "tests/support/child.h"
+#include "tests/support/host_faults.h"
 #include "tests/support/run_counts.h"
 
 namespace {
@@ -164,6 +165,34 @@ TEST_F(RunLimits, ACopyShortOfDescriptorsWaitsForAnotherAndIsBackedUp) {
     EXPECT_EQ(countsOf(runWithWorkers(2, folders, settings)), (Counts{2, 2, 0}));
     EXPECT_EQ(attempts, 2);
     expectEveryFileBackedUp(folders, 1);
+}
+
+// The log's append likewise, while a copy is under way: it waits for the
+// copy to end and is tried again, and the run has no failure to tell.
+TEST_F(RunLimits, ALogAppendShortOfDescriptorsWaitsForACopyToEnd) {
+    const std::vector<std::string> folders = sourcesUnder(work.path(), 2, 1);
+    std::promise<void> started;
+    std::promise<void> failed;
+    const std::shared_future<void> secondStarted = started.get_future().share();
+    const std::shared_future<void> logFailed = failed.get_future().share();
+    test_support::failNextOpenOf(engine::logPath(program.path()), EMFILE, [&] { failed.set_value(); });
+    engine::RunSettings settings;
+    settings.copy = [&](const std::string& source, const std::string& target, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
+        if (source.rfind(folders[0] + "/", 0) == 0) {
+            // Its line is the first the log takes, while the other copies.
+            secondStarted.wait();
+        } else {
+            started.set_value();
+            logFailed.wait();
+            // Ends once the log's append has met its failure and waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        platform::copyFile(source, target, folder, writeBack);
+    };
+    EXPECT_EQ(countsOf(runWithWorkers(2, folders, settings)), (Counts{2, 2, 0}));
+    EXPECT_TRUE(observer.runFailures.empty());
+    EXPECT_EQ(test_support::logEntries(engine::logPath(program.path())).size(), 2u);
 }
 
 // A file step that finds no descriptor left waits while another holds

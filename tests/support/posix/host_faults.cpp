@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "platform/atomic_file.h"
@@ -29,6 +31,31 @@ struct ArmedFault {
 // under test never meets a fault meant for another call.
 thread_local ArmedFault armed[static_cast<int>(HostCall::Flock) + 1];  // one for each HostCall, the last one last
 std::atomic<bool> unnamedFilesRefused{false};
+
+// The one path whose next open fails, whichever thread opens it.
+struct ArmedOpen {
+    std::mutex mutex;
+    std::string path;
+    int err = 0;
+    std::function<void()> failed;
+} armedOpen;
+
+// Whether this open of `path` is the one armed; sets errno for it and runs
+// what was to run.
+bool openFailsNow(const char* path) {
+    std::function<void()> failed;
+    int err = 0;
+    {
+        const std::lock_guard lock(armedOpen.mutex);
+        if (armedOpen.path.empty() || armedOpen.path != path) return false;
+        armedOpen.path.clear();
+        err = armedOpen.err;
+        failed = std::exchange(armedOpen.failed, {});
+    }
+    if (failed) failed();
+    errno = err;
+    return true;
+}
 
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
 
@@ -52,6 +79,13 @@ void runAfterNextClose(std::function<void()> action) {
 }
 
 void runBeforeNextFlock(std::function<void()> action) { faultOf(HostCall::Flock).after = std::move(action); }
+
+void failNextOpenOf(const std::string& path, int err, std::function<void()> failed) {
+    const std::lock_guard lock(armedOpen.mutex);
+    armedOpen.path = path;
+    armedOpen.err = err;
+    armedOpen.failed = std::move(failed);
+}
 
 bool hostFaultPending() {
     for (const ArmedFault& fault : armed) {
@@ -100,6 +134,7 @@ int __wrap_open(const char* path, int flags, ...) {
         mode = va_arg(arguments, int);
         va_end(arguments);
     }
+    if (test_support::openFailsNow(path)) return -1;
     if (unnamed && test_support::unnamedFilesRefused) {
         errno = EOPNOTSUPP;
         return -1;
