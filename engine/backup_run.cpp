@@ -67,7 +67,7 @@ public:
         const FolderWork work{selection_.sourceFolders.size(),
                               [this](std::size_t folder) { return destinationOf(folder); },
                               [this](std::size_t folder) { backUpFolder(folder); },
-                              [this] { log_.handOnWhenAppended([this](const OrderedLog::Lines& lines) { writeLines(lines); }); }};
+                              [this] { writeLogAsAppended(); }};
         runCopyWorkers(settings_.workers, work, [this] { writeLog(); }, [this] { log_.abandon(); });
         if (counts_.backedUp > 0) flushTarget(flush);
         return counts_;
@@ -113,6 +113,11 @@ private:
     // the counts stay as they are; the user hears of it as a run failure.
     void writeLog() {
         while (const std::optional<OrderedLog::Lines> lines = log_.takeNext()) writeLines(*lines);
+    }
+
+    // With no worker thread, this thread copies and writes the log in turn.
+    void writeLogAsAppended() {
+        log_.handOnWhenAppended([this](const OrderedLog::Lines& lines) { writeLines(lines); });
     }
 
     void writeLines(const OrderedLog::Lines& lines) {
