@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/desktop_programs.h"
 #include "platform/failure.h"
 #include "platform/file_ops.h"
+#include "platform/process_setup.h"
 #include "platform/program_folder.h"
 #include "platform/program_starter.h"
 #include "platform/text_file.h"
@@ -115,6 +118,29 @@ TEST(PosixProgramStarter, StartsWithoutAShell) {
     platform::hostProgramStarter().start({"touch", dir / "a'b>c"});
     for (int i = 0; i < 500 && !platform::plainFileExists(dir / "a'b>c"); ++i) usleep(10000);
     EXPECT_TRUE(platform::plainFileExists(dir / "a'b>c"));
+}
+
+// The program ignores SIGPIPE and SIGXFSZ for itself; what it starts has
+// them at their default.
+TEST(PosixProgramStarter, StartsProgramsWithTheSignalsThisOneIgnoresAtTheirDefault) {
+    test_support::TempDir dir;
+    const std::string status = dir / "status";
+    const int code = test_support::runInChild([&] {
+        platform::prepareProcess();
+        // Whole once under its name.
+        platform::hostProgramStarter().start(
+            {"sh", "-c", "cat /proc/$$/status > \"$0.part\" && mv \"$0.part\" \"$0\"", status});
+        for (int i = 0; i < 500 && !platform::plainFileExists(status); ++i) usleep(10000);
+        return 0;
+    });
+    ASSERT_EQ(code, 0);
+    const std::vector<std::string> lines = platform::readLines(status);
+    const auto ignored =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("SigIgn:", 0) == 0; });
+    ASSERT_NE(ignored, lines.end());
+    const unsigned long long mask = std::stoull(ignored->substr(7), nullptr, 16);
+    EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << *ignored;
+    EXPECT_EQ(mask & (1ull << (SIGXFSZ - 1)), 0u) << *ignored;
 }
 
 TEST(PosixDesktopPrograms, TheDesktopOpensTheLogAndTheAddress) {
