@@ -65,7 +65,8 @@ bool tryFlockFolder(int fd, const std::string& path) {
 // The folder is locked as well as the file: a lock file removed while its
 // lock is held leaves the next program to make a new one and lock that, but
 // nobody removes a folder that holds files. Where the folder cannot be
-// locked (a network file system) the file's lock stands alone.
+// locked (a network file system, a folder that cannot be read) the file's
+// lock stands alone.
 class FileLock::Held {
 public:
     Held(Descriptor folder, Descriptor file) noexcept : folder(std::move(folder)), file(std::move(file)) {}
@@ -80,8 +81,11 @@ FileLock::~FileLock() = default;
 
 std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
     const std::string folderPath = folderOf(path);
-    Descriptor folder(openOrFail(kLocking, folderPath, O_RDONLY | O_DIRECTORY));
-    if (!tryFlockFolder(folder.get(), folderPath)) return std::nullopt;
+    // A folder this user may write but not read cannot be opened to be
+    // locked; its file's lock then stands alone.
+    Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 && errno != EACCES) throw Failure::fromErrno(kLocking, errno, folderPath);
+    if (folder.get() >= 0 && !tryFlockFolder(folder.get(), folderPath)) return std::nullopt;
     for (;;) {
         // A link under the name would have the lock made and taken wherever
         // it points; it is refused instead.

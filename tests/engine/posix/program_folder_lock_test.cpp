@@ -109,6 +109,24 @@ TEST(ProgramFolderLock, TakesTheFileUnderTheNameOnceLocked) {
     EXPECT_TRUE(other) << "the other holder has the file under the name";
 }
 
+// A program folder its user may write but not read still has one holder at
+// a time, by its file's lock alone.
+TEST(ProgramFolderLock, HoldsInAFolderThatCannotBeRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "a folder that cannot be read binds only another user than root";
+    constexpr uid_t kUser = 65534;
+    TempDir program;
+    ASSERT_EQ(chown(program.path().c_str(), kUser, kUser), 0);
+    ASSERT_EQ(chmod(program.path().c_str(), 0300), 0);
+    EXPECT_EQ(test_support::runInChild([&] {
+                  if (setresgid(kUser, kUser, kUser) != 0 || setresuid(kUser, kUser, kUser) != 0) return 3;
+                  const std::optional<platform::FileLock> held = engine::lockProgramFolder(program.path());
+                  if (!held) return 4;
+                  return engine::lockProgramFolder(program.path()) ? 5 : 0;
+              }),
+              0);
+    chmod(program.path().c_str(), 0700);
+}
+
 // A link where the lock file belongs would have the file made and locked at
 // its far end, wherever that is.
 TEST(ProgramFolderLock, ALinkedLockFileIsRefusedAndNotFollowed) {
