@@ -2,6 +2,7 @@
 
 #include "engine/selection.h"
 #include "platform/desktop_programs.h"
+#include "platform/path_rules.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 
@@ -11,26 +12,70 @@ namespace {
 
 constexpr platform::Operation kWritingLog{"write to the log", "writing to the log"};
 
-// A name may hold a CR or LF (Linux allows both); written raw it would split
-// its line in two, the second without a stamp. They are shown as \r and \n.
-void appendVisibly(std::string& line, const std::string& text) {
-    for (const char c : text) {
-        if (c == '\r') {
-            line += "\\r";
-        } else if (c == '\n') {
-            line += "\\n";
-        } else {
-            line += c;
-        }
+// What a terminal, an editor or a line splitter could take for a line end or
+// a command of its own: C0 controls (NUL included) and DEL, and in UTF-8 the
+// C1 controls (NEL among them) and the line and paragraph separators.
+// Written raw, a crafted name could end its line and forge another one.
+// Bytes that are not UTF-8 stay as they are: paths are bytes.
+std::size_t escapedLength(const unsigned char* at, std::size_t left) {
+    if (at[0] < 0x20 || at[0] == 0x7F) return 1;
+    if (left >= 2 && at[0] == 0xC2 && at[1] >= 0x80 && at[1] <= 0x9F) return 2;
+    if (left >= 3 && at[0] == 0xE2 && at[1] == 0x80 && (at[2] == 0xA8 || at[2] == 0xA9)) return 3;
+    return 0;
+}
+
+// Where the backslash is no separator it could begin an escape of its own,
+// so it is escaped too: the shown text then reads back one way only.
+bool backslashEscaped() { return platform::separator(platform::hostStyle()) != '\\'; }
+
+// The code point of a UTF-8 sequence of two or three bytes.
+unsigned codePoint(const unsigned char* at, std::size_t length) {
+    return length == 2 ? (at[0] & 0x1Fu) << 6 | (at[1] & 0x3Fu)
+                       : (at[0] & 0x0Fu) << 12 | (at[1] & 0x3Fu) << 6 | (at[2] & 0x3Fu);
+}
+
+void appendHex(std::string& line, unsigned value, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) line += kDigits[(value >> shift) & 0xF];
+}
+
+// CR and LF as \r and \n, any other control byte as \xHH, a character of
+// two or three bytes as \uHHHH.
+void appendEscape(std::string& line, const unsigned char* at, std::size_t length) {
+    if (at[0] == '\r') {
+        line += "\\r";
+    } else if (at[0] == '\n') {
+        line += "\\n";
+    } else if (length == 1) {
+        line += "\\x";
+        appendHex(line, at[0], 2);
+    } else {
+        line += "\\u";
+        appendHex(line, codePoint(at, length), 4);
     }
 }
 
 void appendOnOneLine(std::string& line, const std::string& text) {
-    if (text.find_first_of("\r\n") == std::string::npos) {
-        line += text;
-    } else {
-        appendVisibly(line, text);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = escapedLength(bytes + i, text.size() - i);
+        const bool backslash = bytes[i] == '\\' && backslashEscaped();
+        if (length == 0 && !backslash) {
+            ++i;
+            continue;
+        }
+        line.append(text, plainFrom, i - plainFrom);
+        if (backslash) {
+            line += "\\\\";
+            ++i;
+        } else {
+            appendEscape(line, bytes + i, length);
+            i += length;
+        }
+        plainFrom = i;
     }
+    line.append(text, plainFrom);
 }
 
 // "<stamp> - <source path> - <outcome>", built with one allocation: the run
@@ -47,6 +92,12 @@ std::string logLine(const std::string& stamp, const std::string& sourcePath, con
 }
 
 }  // namespace
+
+std::string shownOnOneLine(const std::string& text) {
+    std::string shown;
+    appendOnOneLine(shown, text);
+    return shown;
+}
 
 std::string logPath(const std::string& programFolder) { return platform::programFile(programFolder, kLogFile); }
 

@@ -13,8 +13,17 @@ inline constexpr const char* kLogFile = "VelMora.log";
 
 std::string logPath(const std::string& programFolder);
 
-// A CR or LF in the source path or the description is written as \r or \n,
-// so every entry stays on one line.
+// `text` as a log line or the error stream shows it: nothing in it can end
+// its line or act on a terminal. CR and LF are written as \r and \n, any
+// other C0 control (NUL included) and DEL as \xHH (ESC as \x1B), the C1
+// controls and the line and paragraph separators of UTF-8 as \uHHHH (NEL as
+// \u0085, U+2028 as \u2028). Where the backslash is no path separator
+// (POSIX) it is written \\, so no name can spell an escape. Every other byte,
+// one that is not UTF-8 too, stays as it is.
+std::string shownOnOneLine(const std::string& text);
+
+// The source path and the description are shown as shownOnOneLine does, so
+// every entry stays on one line.
 // "<stamp> - <source path> - Backup Successfull"
 std::string successLine(const std::string& stamp, const std::string& sourcePath);
 // "<stamp> - <source path> - <description>"

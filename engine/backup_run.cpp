@@ -31,6 +31,17 @@ constexpr std::size_t kLogWindowBytes = std::size_t{8} << 20;
 // the batching of the flush: slower, most of all on small files.
 bool earlyWriteBackPays(unsigned workers, std::size_t folders) { return workerThreads(workers, folders) > 1; }
 
+// The settings with each copy run through `share`: a copy that finds no
+// descriptor left waits for another to end rather than fail its file.
+RunSettings withSharedDescriptors(RunSettings settings, DescriptorShare& share) {
+    settings.copy = [copy = std::move(settings.copy), &share](const std::string& source, const std::string& target,
+                                                              platform::TargetFolder folder,
+                                                              platform::WriteBack writeBack) {
+        share.run([&] { copy(source, target, folder, writeBack); });
+    };
+    return settings;
+}
+
 // One backup run: the counts, the log in order, and whether a failure of the
 // run itself has already been shown, live as long as the run. The folders
 // are backed up on the workers, the log is written on the calling thread.
@@ -41,7 +52,7 @@ public:
         : selection_(selection),
           programFolder_(programFolder),
           observer_(observer),
-          settings_(settings),
+          settings_(withSharedDescriptors(settings, descriptors_)),
           log_(selection.sourceFolders.size(), kLogWindowBytes),
           writeBack_(earlyWriteBackPays(settings.workers, selection.sourceFolders.size())
                          ? platform::WriteBack::Early
@@ -61,7 +72,8 @@ public:
         }
         const FolderWork work{selection_.sourceFolders.size(),
                               [this](std::size_t folder) { return destinationOf(folder); },
-                              [this](std::size_t folder) { backUpFolder(folder); }};
+                              [this](std::size_t folder) { backUpFolder(folder); },
+                              [this] { writeLogAsAppended(); }};
         runCopyWorkers(settings_.workers, work, [this] { writeLog(); }, [this] { log_.abandon(); });
         if (counts_.backedUp > 0) flushTarget(flush);
         return counts_;
@@ -106,15 +118,22 @@ private:
     // Lines that cannot be written do not undo the copies they record, so
     // the counts stay as they are; the user hears of it as a run failure.
     void writeLog() {
-        while (const std::optional<OrderedLog::Lines> lines = log_.takeNext()) {
-            try {
-                appendToLog(programFolder_, lines->text);
-            } catch (const platform::Failure& failure) {
-                reportRunFailure(failure);
-            }
-            for (const OrderedLog::Lines::Span& failure : lines->failures) {
-                observer_.failureLogged(std::string(lines->line(failure)));
-            }
+        while (const std::optional<OrderedLog::Lines> lines = log_.takeNext()) writeLines(*lines);
+    }
+
+    // With no worker thread, this thread copies and writes the log in turn.
+    void writeLogAsAppended() {
+        log_.handOnWhenAppended([this](const OrderedLog::Lines& lines) { writeLines(lines); });
+    }
+
+    void writeLines(const OrderedLog::Lines& lines) {
+        try {
+            descriptors_.run([&] { appendToLog(programFolder_, lines.text); });
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+        }
+        for (const OrderedLog::Lines::Span& failure : lines.failures) {
+            observer_.failureLogged(std::string(lines.line(failure)));
         }
     }
 
@@ -232,7 +251,8 @@ private:
     const Selection& selection_;
     const std::string& programFolder_;
     RunObserver& observer_;
-    const RunSettings& settings_;
+    DescriptorShare descriptors_;
+    const RunSettings settings_;
     const platform::PathStyle style_ = platform::hostStyle();
     OrderedLog log_;
     const platform::WriteBack writeBack_;

@@ -5,16 +5,26 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/path_rules.h"
+#include "platform/process_setup.h"
 
 namespace engine {
 
 namespace {
 
 constexpr unsigned kMostWorkersByDefault = 8;
+
+// A worker's descriptors at once: a listing, a source, its copy, the copy's
+// folder, and one to spare for a folder chain being made.
+constexpr std::size_t kDescriptorsPerWorker = 5;
+// Those of the rest of the run at once: the log, a selection file or a
+// folder's stale temporaries being cleared, the host's own.
+constexpr std::size_t kDescriptorsKept = 4;
 
 // Hands the folders out in list order. A folder whose destination an
 // earlier folder still holds waits for it: two copies into one folder would
@@ -137,21 +147,63 @@ std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept {
     return std::min<std::size_t>(std::max(workers, 1u), folders);
 }
 
+void DescriptorShare::run(const std::function<void()>& step) {
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        ++underWay_;
+        lock.unlock();
+        try {
+            step();
+        } catch (const platform::Failure& failure) {
+            lock.lock();
+            const std::uint64_t ending = endStep();
+            if (!platform::meansOutOfDescriptors(failure) || underWay_ == 0) throw;
+            // Another step holds what this one lacked until it ends.
+            ended_.wait(lock, [&] { return endings_ != ending || underWay_ == 0; });
+            continue;
+        } catch (...) {
+            lock.lock();
+            endStep();
+            throw;
+        }
+        lock.lock();
+        endStep();
+        return;
+    }
+}
+
+std::uint64_t DescriptorShare::endStep() {
+    --underWay_;
+    ended_.notify_all();
+    return ++endings_;
+}
+
+unsigned workersForDescriptors(unsigned workers, std::optional<std::size_t> descriptorsLeft) noexcept {
+    if (!descriptorsLeft) return workers;
+    const std::size_t forWorkers =
+        *descriptorsLeft > kDescriptorsKept ? *descriptorsLeft - kDescriptorsKept : std::size_t{0};
+    return static_cast<unsigned>(std::clamp<std::size_t>(forWorkers / kDescriptorsPerWorker, 1, std::max(workers, 1u)));
+}
+
 void runCopyWorkers(unsigned workers, const FolderWork& work, const std::function<void()>& alongside,
                     const std::function<void()>& stop) {
     FolderClaims claims(work);
     FirstException failure(claims, stop);
-    const std::size_t count = workerThreads(workers, work.folders);
+    const std::size_t count =
+        workerThreads(workersForDescriptors(workers, platform::openFilesLeft()), work.folders);
     std::vector<std::thread> threads;
     threads.reserve(count);
     try {
         for (std::size_t i = 0; i < count; ++i) {
             threads.emplace_back(backUpClaimedFolders, std::cref(work), std::ref(claims), std::ref(failure));
         }
-    } catch (...) {
-        // Fewer threads than asked for still do the whole run; none at all
-        // cannot.
-        if (threads.empty()) throw;
+    } catch (const std::system_error&) {
+        // The process or the user may start no more threads: those that
+        // started do the whole run.
+    }
+    if (threads.empty() && count > 0) {
+        if (work.goingAlone) work.goingAlone();
+        backUpClaimedFolders(work, claims, failure);
     }
     try {
         alongside();

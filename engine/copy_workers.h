@@ -1,7 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -25,6 +29,39 @@ struct FolderWork {
     // Backs up folder `i`, all of its files. A failure of the folder or of a
     // file is the callee's to record; anything it throws ends the run.
     std::function<void(std::size_t i)> backUp;
+    // When set, called when no worker thread can be started, before the
+    // calling thread backs up every folder itself, one after the other, and
+    // then runs `alongside`: from then on nothing `backUp` does may wait for
+    // `alongside`.
+    std::function<void()> goingAlone;
+};
+
+// How many workers can copy at once on the descriptors the process may
+// still open (`descriptorsLeft`, none for no limit worth counting): each
+// worker holds a few at a time (a folder's listing, a source, its copy and
+// the copy's folder), and a few stay for the log, the selection files and
+// the host. At least one, at most `workers`.
+unsigned workersForDescriptors(unsigned workers, std::optional<std::size_t> descriptorsLeft) noexcept;
+
+// Shares the descriptors the process has left among the file steps of a
+// run's threads (a copy, an append to the log). A step that fails for want
+// of one (platform::meansOutOfDescriptors) while another step is under way
+// waits until one ends, which gives its descriptors back, and is tried
+// again; a step that meets it with no other under way fails as it failed.
+// Safe to use from any number of threads at once.
+class DescriptorShare {
+public:
+    // Runs `step`, again as told above; rethrows what it throws otherwise.
+    void run(const std::function<void()>& step);
+
+private:
+    // With mutex_ held: one step fewer under way; returns how many have ended.
+    std::uint64_t endStep();
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    unsigned underWay_ = 0;
+    std::uint64_t endings_ = 0;
 };
 
 // Backs up every folder of `work` on up to `workers` threads at once, and
@@ -34,10 +71,15 @@ struct FolderWork {
 // they never contend for one folder's entries, and each folder's files are
 // copied in its listing's order.
 //
+// The machine's limits cut the workers down rather than fail the run: no
+// more start than workersForDescriptors allows with what the process may
+// still open (platform::openFilesLeft), and when fewer threads can be
+// started than asked for, those that started do the whole run; when none
+// can, the calling thread does it alone (FolderWork::goingAlone).
+//
 // When a worker or `alongside` throws, `stop` is called once (it must make
 // `alongside` and every `backUp` return soon), no further folder is started,
 // and the first exception is rethrown here once every thread has ended.
-// Throws std::system_error when no thread can be started.
 void runCopyWorkers(unsigned workers, const FolderWork& work, const std::function<void()>& alongside,
                     const std::function<void()>& stop);
 

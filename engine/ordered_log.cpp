@@ -10,7 +10,7 @@ bool OrderedLog::append(std::size_t lane, std::string_view line, LineKind kind) 
     // always happens; a later lane waits for the window, which the front
     // empties by moving on.
     roomMade_.wait(lock, [&] {
-        if (abandoned_) return true;
+        if (abandoned_ || handOn_) return true;
         return lane == front_ ? lanes_[lane].lines.text.size() < windowBytes_ : heldBytes_ < windowBytes_;
     });
     if (abandoned_) return false;
@@ -20,8 +20,29 @@ bool OrderedLog::append(std::size_t lane, std::string_view line, LineKind kind) 
     text.append(line);
     text.append("\r\n");
     heldBytes_ += line.size() + 2;
-    if (lane == front_) frontReady_.notify_one();
+    if (handOn_) {
+        handOnFront(lock);
+    } else if (lane == front_) {
+        frontReady_.notify_one();
+    }
     return true;
+}
+
+void OrderedLog::handOnFront(std::unique_lock<std::mutex>& lock) {
+    for (;;) {
+        Lines out;
+        collectFront(out);
+        heldBytes_ -= out.text.size();
+        if (out.text.empty()) return;
+        lock.unlock();
+        handOn_(out);
+        lock.lock();
+    }
+}
+
+void OrderedLog::handOnWhenAppended(std::function<void(const Lines&)> handOn) {
+    const std::lock_guard lock(mutex_);
+    handOn_ = std::move(handOn);
 }
 
 void OrderedLog::endLane(std::size_t lane) {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,6 +59,13 @@ public:
     // on, without waiting.
     void abandon();
 
+    // For a run with no thread to spare for takeNext, whose lanes one thread
+    // fills one after the other: from now on each append hands on what is
+    // next in order itself, through `handOn`, before it returns, and never
+    // waits for the window. What `handOn` throws comes out of append. What
+    // is left once the last lane has ended, takeNext returns as ever.
+    void handOnWhenAppended(std::function<void(const Lines&)> handOn);
+
 private:
     struct Lane {
         Lines lines;  // not yet handed on
@@ -69,6 +77,9 @@ private:
     // whether the front moved.
     bool collectFront(Lines& out);
 
+    // Hands on, through handOn_, every line that is next in order.
+    void handOnFront(std::unique_lock<std::mutex>& lock);
+
     std::mutex mutex_;
     std::condition_variable frontReady_;  // lines in front, or the front moved
     std::condition_variable roomMade_;    // the window emptied, or the front moved
@@ -77,6 +88,7 @@ private:
     std::size_t front_ = 0;
     std::size_t heldBytes_ = 0;
     bool abandoned_ = false;
+    std::function<void(const Lines&)> handOn_;
 };
 
 }  // namespace engine

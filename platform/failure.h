@@ -81,4 +81,8 @@ Failure deviceUnavailable(Operation operation, std::string path);
 // the operation wanted to create.
 bool meansNameTaken(const Failure& failure);
 
+// Whether the failure says that the process, or the whole system, has no
+// file descriptor or handle left to open another file with.
+bool meansOutOfDescriptors(const Failure& failure);
+
 }  // namespace platform

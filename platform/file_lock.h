@@ -13,8 +13,15 @@ class FileLock {
 public:
     // Takes the lock on `path`, creating the file when it is missing.
     // Returns nullopt when another holder has it (another process, or another
-    // FileLock of this one). Throws Failure when the file cannot be opened or
-    // the host refuses the lock for another reason.
+    // FileLock of this one). The lock taken is on the file that bears the
+    // name once it is held: a file removed or replaced meanwhile is let go
+    // and the one under the name now is locked, and while the lock is held
+    // the file under the name cannot be removed (Windows) or a second holder
+    // finds the one it locked is no longer there and locks anew (POSIX).
+    // Throws Failure when the file cannot be opened (a symbolic link under
+    // the name is never followed, "Is a symbolic link, not a plain file";
+    // nor is anything but a plain file locked) or the host refuses the lock
+    // for another reason.
     static std::optional<FileLock> tryAcquire(const std::string& path);
 
     FileLock(FileLock&&) noexcept;

@@ -17,7 +17,10 @@ std::string programFolder();
 // XDG_DATA_HOME is unset or relative, $HOME/.local/share/brisquel-drawing-backup.
 // That folder and the missing ones above it are created, readable by this
 // user alone. Throws Failure when neither variable gives an absolute folder,
-// or a folder cannot be created.
+// a folder cannot be created, or the data folder found there is not this
+// user's own ("The folder belongs to another user (uid 1001)") or others
+// may write to it ("Other users may write to the folder (mode 0777)"): the
+// log and the lock kept there would be theirs to turn.
 std::string programFolderFor(const std::string& executableFolder);
 
 // The path of a file named `name` in `programFolder`, in the host's form.

@@ -44,7 +44,8 @@ bool plainFileExists(const std::string& path);
 // Opens the file for append (creating it), writes `text` as it is in one
 // write, closes it; on Windows a character the ANSI code page lacks is
 // written as its stand-in. Throws Failure on a failed open, a short write or
-// a failed close.
+// a failed close, and on POSIX when a symbolic link bears the name: it is
+// never followed ("Is a symbolic link, not a plain file").
 void appendText(const std::string& path, const std::string& text);
 
 }  // namespace platform

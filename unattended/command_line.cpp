@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "engine/backup_log.h"
 #include "unattended/unattended_run.h"
 
 namespace unattended {
@@ -54,7 +55,8 @@ std::string usageText() {
            "Exit status of --backup: 0 when every processed file was backed up, 1 when\n"
            "some were not, 2 when the run could not start or failed as a whole (a\n"
            "selection file that cannot be read, a log that cannot be written, another\n"
-           "run holding the program folder, the target's drive not plugged in).\n"
+           "run holding the program folder, a data folder that is not the user's own,\n"
+           "the target's drive not plugged in).\n"
            "\n"
            "The selection files and the log VelMora.log are kept beside the program when\n"
            "its user can write there, otherwise in $XDG_DATA_HOME/brisquel-drawing-backup\n"
@@ -79,7 +81,7 @@ std::optional<int> runCommandLine(int argc, char* argv[]) {
         case Request::Invalid:
             break;
     }
-    std::cerr << "drawing-backup: " << line.problem << "\nTry 'drawing-backup --help'.\n";
+    std::cerr << "drawing-backup: " << engine::shownOnOneLine(line.problem) << "\nTry 'drawing-backup --help'.\n";
     return kRunFailed;
 }
 

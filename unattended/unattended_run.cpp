@@ -1,5 +1,6 @@
 #include "unattended/unattended_run.h"
 
+#include "engine/backup_log.h"
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
 #include "platform/file_ops.h"
@@ -12,9 +13,15 @@ namespace {
 
 constexpr const char* kProgramName = "drawing-backup: ";
 
-// "drawing-backup: " and what the window's message box would say.
+// The streams are written without checking: a reader that has gone (a pipe
+// into `head -1`) or a stream that is closed must not end or fail the run,
+// whose outcome is its log and its exit status. A failed write leaves the
+// stream failed, and what follows is dropped with it.
+
+// "drawing-backup: " and what the window's message box would say, the paths
+// in it shown as the log shows them, so that none can forge a line.
 void printFailure(const platform::Failure& failure, std::ostream& err) {
-    err << kProgramName << failure.message() << std::endl;
+    err << kProgramName << engine::shownOnOneLine(failure.message()) << std::endl;
 }
 
 // Nobody watches the progress text; failures go to the error stream as they
@@ -56,7 +63,8 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
         const std::string folder = host.programFolder();
         const std::optional<platform::FileLock> lock = engine::lockProgramFolder(folder);
         if (!lock) {
-            err << kProgramName << "another run of the program holds its folder: " << folder << std::endl;
+            err << kProgramName << "another run of the program holds its folder: " << engine::shownOnOneLine(folder)
+                << std::endl;
             return kRunFailed;
         }
         // The window shows the default for a selection file it cannot read;

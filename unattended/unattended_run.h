@@ -39,7 +39,10 @@ Host thisHost();
 // program folder cannot be had, another program holds it, or a selection
 // file cannot be read; returns kRunFailed after the counts when the run
 // reports a failure of its own (a selection file or the log that cannot be
-// written, an absent target drive, a failed flush). Never throws.
+// written, an absent target drive, a failed flush). What goes to `err` is
+// shown as the log shows it (engine::shownOnOneLine). A write that `out` or
+// `err` fails (a closed stream, a pipe whose reader has gone) is passed
+// over: it never ends or fails the run. Never throws.
 int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err);
 
 }  // namespace unattended

@@ -1,6 +1,7 @@
 #include "windows/run_session.h"
 
 #include <QCoreApplication>
+#include <system_error>
 #include <utility>
 
 #include "windows/controls/progress_field.h"
@@ -13,20 +14,30 @@ namespace {
 // keep being served meanwhile, so the window system gets its answers.
 constexpr int kDrainLimitMs = 50;
 
+constexpr platform::Operation kStartingRun{"start the backup run", "starting the backup run"};
+
 }  // namespace
 
 RunSession::RunSession(engine::Selection selection, const WindowServices& services, ProgressField& progress,
                        Finished finished)
     : messages_(services.messages), progress_(progress), finished_(std::move(finished)) {
     inputDrop_.emplace();
-    worker_ = std::thread([this, selection = std::move(selection), programFolder = services.programFolder,
-                           flush = services.flushTarget] {
-        const engine::RunCounts counts = engine::runBackup(selection, programFolder, *this, flush);
-        std::lock_guard lock(mutex_);
-        if (closing_) return;
-        counts_ = counts;
-        callWindow();
-    });
+    try {
+        worker_ = std::thread([this, selection = std::move(selection), programFolder = services.programFolder,
+                               flush = services.flushTarget] {
+            const engine::RunCounts counts = engine::runBackup(selection, programFolder, *this, flush);
+            std::lock_guard lock(mutex_);
+            if (closing_) return;
+            counts_ = counts;
+            callWindow();
+        });
+    } catch (const std::system_error& error) {
+        // The process or the user may start no more threads. The run is not
+        // done on the window's thread, which must keep answering the window
+        // system: the user is told, and the window is as before the click.
+        inputDrop_.reset();
+        showFailure(messages_, platform::Failure(kStartingRun, error.code().value(), error.code().message(), ""));
+    }
 }
 
 RunSession::~RunSession() {

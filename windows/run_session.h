@@ -36,7 +36,11 @@ public:
     // it is closed, then goes on. Once the run has ended and every event
     // queued meanwhile has been served (input dropped), input is taken again
     // and `finished` is called with the counts, on the window's thread.
-    // `progress` and `services` must outlive the session.
+    // When no thread can be had for the run, the user is told so through
+    // `services.messages` ("Cannot start the backup run: Resource
+    // temporarily unavailable") before this returns, nothing is run, and
+    // `finished` is never called. `progress` and `services` must outlive the
+    // session.
     RunSession(engine::Selection selection, const WindowServices& services, ProgressField& progress,
                Finished finished);
 

@@ -52,6 +52,10 @@ Descriptor openPlainFile(Operation operation, const std::string& path, int flags
         if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
             throw notPlainFile(operation, st.st_mode, path);
         }
+        // How a link refuses to be followed.
+        if (err == ELOOP && (flags & O_NOFOLLOW) != 0 && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            throw notPlainFile(operation, st.st_mode, path);
+        }
         throw Failure::fromErrno(operation, err, path);
     }
     struct stat st {};
@@ -65,6 +69,7 @@ Failure notPlainFile(Operation operation, unsigned mode, const std::string& path
     const char* kind = S_ISFIFO(mode)                   ? "FIFO"
                        : S_ISSOCK(mode)                 ? "socket"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "device"
+                       : S_ISLNK(mode)                  ? "symbolic link"
                                                         : "special file";
     return Failure(operation, EINVAL, std::string("Is a ") + kind + ", not a plain file", path);
 }

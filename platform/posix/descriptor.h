@@ -37,7 +37,8 @@ int openOrFail(Operation operation, const std::string& path, int flags, unsigned
 
 // Opens `path` for `operation` when a plain file bears the name (or, with
 // O_CREAT, nothing does yet), never waiting on a FIFO or a device: anything
-// else there is a Failure naming it, "Is a FIFO, not a plain file".
+// else there is a Failure naming it, "Is a FIFO, not a plain file"; with
+// O_NOFOLLOW a link under the name is "Is a symbolic link, not a plain file".
 Descriptor openPlainFile(Operation operation, const std::string& path, int flags, unsigned mode = 0666);
 
 // The Failure that refuses what is at `path` of type `mode` (from stat) where

@@ -25,4 +25,6 @@ Failure deviceUnavailable(Operation operation, std::string path) {
 
 bool meansNameTaken(const Failure& failure) { return failure.number() == EEXIST; }
 
+bool meansOutOfDescriptors(const Failure& failure) { return failure.number() == EMFILE || failure.number() == ENFILE; }
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,12 +11,55 @@
 
 namespace platform {
 
+namespace {
+
+// Whether the name still leads to the file open as `fd`. A lock on a file
+// that was removed or replaced meanwhile guards nothing: the next program
+// would make or open the file now under the name and lock that.
+bool stillUnderItsName(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd, &open) != 0) throw Failure::fromErrno(kLocking, errno, path);
+    if (::lstat(path.c_str(), &named) != 0) {
+        if (errno == ENOENT) return false;
+        throw Failure::fromErrno(kLocking, errno, path);
+    }
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// The folder that holds `path`.
+std::string folderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+// Whether the folder at `path`, open as `fd`, was locked or cannot be locked
+// at all: a network file system may lock only files opened for writing.
+bool tryFlockFolder(int fd, const std::string& path) {
+    try {
+        return lockExclusively(fd, false, kLocking, path);
+    } catch (const Failure& failure) {
+        if (failure.number() == EBADF || failure.number() == ENOLCK || failure.number() == EOPNOTSUPP) return true;
+        throw;
+    }
+}
+
+}  // namespace
+
 // flock, not fcntl locks: those belong to the process, so a second holder in
 // this process would be granted the lock and closing any descriptor of the
 // file would drop it.
+//
+// The folder is locked as well as the file: a lock file removed while its
+// lock is held leaves the next program to make a new one and lock that, but
+// nobody removes a folder that holds files. Where the folder cannot be
+// locked (a network file system, a folder that cannot be read) the file's
+// lock stands alone.
 class FileLock::Held {
 public:
-    explicit Held(int fd) noexcept : file(fd) {}
+    Held(Descriptor folder, Descriptor file) noexcept : folder(std::move(folder)), file(std::move(file)) {}
+    Descriptor folder;
     Descriptor file;
 };
 
@@ -25,9 +69,23 @@ FileLock& FileLock::operator=(FileLock&&) noexcept = default;
 FileLock::~FileLock() = default;
 
 std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
-    auto held = std::make_unique<Held>(openOrFail(kLocking, path, O_RDWR | O_CREAT));
-    if (!lockExclusively(held->file.get(), false, kLocking, path)) return std::nullopt;
-    return FileLock(std::move(held));
+    const std::string folderPath = folderOf(path);
+    // A folder this user may write but not read cannot be opened to be
+    // locked; its file's lock then stands alone.
+    Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 && errno != EACCES) throw Failure::fromErrno(kLocking, errno, folderPath);
+    if (folder.get() >= 0 && !tryFlockFolder(folder.get(), folderPath)) return std::nullopt;
+    for (;;) {
+        // A link under the name would have the lock made and taken wherever
+        // it points; it is refused instead.
+        Descriptor file = openPlainFile(kLocking, path, O_RDWR | O_CREAT | O_NOFOLLOW);
+        if (!lockExclusively(file.get(), false, kLocking, path)) return std::nullopt;
+        // Taken, but perhaps on a file removed or replaced in the meantime:
+        // then it is taken again on the one under the name now.
+        if (stillUnderItsName(file.get(), path)) {
+            return FileLock(std::make_unique<Held>(std::move(folder), std::move(file)));
+        }
+    }
 }
 
 }  // namespace platform

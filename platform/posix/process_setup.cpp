@@ -1,9 +1,55 @@
 #include "platform/process_setup.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace platform {
 
-void prepareProcess() { ::signal(SIGXFSZ, SIG_IGN); }
+namespace {
+
+// A standard stream the program was started without would be the number
+// the next open takes: what goes to standard error would then land in the
+// log or the lock file. Each one missing is held by /dev/null instead; the
+// lowest free number is the one open gives. Should /dev/null be missing
+// there is nothing better to hold it with, and the program runs as it can.
+void holdMissingStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        if (::open("/dev/null", O_RDWR) < 0) return;
+    }
+}
+
+// Beyond this the workers never run short, and the count would cost a
+// call for each.
+constexpr rlim_t kMostDescriptorsCounted = 65536;
+
+}  // namespace
+
+void prepareProcess() {
+    holdMissingStandardStreams();
+    ::signal(SIGXFSZ, SIG_IGN);
+    // A reader that goes away (`--backup 2>&1 | head -1`) then makes a write
+    // to it fail with EPIPE, which the program passes over, instead of ending
+    // the run midway.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+std::optional<std::size_t> openFilesLeft() noexcept {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > kMostDescriptorsCounted) {
+        return std::nullopt;
+    }
+    const int end = static_cast<int>(limit.rlim_cur);
+    int open = 0;
+    for (int fd = 0; fd < end; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0) ++open;
+    }
+    return static_cast<std::size_t>(end - open);
+}
 
 }  // namespace platform

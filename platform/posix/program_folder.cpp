@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/failure.h"
@@ -16,6 +17,7 @@ namespace platform {
 namespace {
 
 constexpr Operation kFindingDataFolder{"find the user's data folder", "finding the user's data folder"};
+constexpr Operation kUsingDataFolder{"use the data folder", "using the data folder"};
 
 std::string executableFolder() {
     char buffer[PATH_MAX];
@@ -49,6 +51,25 @@ void createPrivateFolderChain(const std::string& folder) {
     }
 }
 
+// The data folder holds the log and the lock: whoever else could write
+// it could put a link there in their place, or files to be taken for the
+// user's own selection. It must be this user's, and closed to others.
+void ensureOwnAndClosed(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) throw Failure::fromErrno(kUsingDataFolder, errno, folder);
+    if (!S_ISDIR(st.st_mode)) throw Failure::fromErrno(kUsingDataFolder, ENOTDIR, folder);
+    if (st.st_uid != ::geteuid()) {
+        throw Failure(kUsingDataFolder, EPERM,
+                      "The folder belongs to another user (uid " + std::to_string(st.st_uid) + ")", folder);
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        throw Failure(kUsingDataFolder, EPERM, std::string("Other users may write to the folder (mode ") + mode + ")",
+                      folder);
+    }
+}
+
 }  // namespace
 
 std::string programFolder() { return programFolderFor(executableFolder()); }
@@ -57,6 +78,7 @@ std::string programFolderFor(const std::string& executableFolder) {
     if (writableByThisUser(executableFolder)) return executableFolder;
     const std::string folder = userDataHome() + "/brisquel-drawing-backup";
     createPrivateFolderChain(folder);
+    ensureOwnAndClosed(folder);
     return folder;
 }
 

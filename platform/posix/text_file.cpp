@@ -42,7 +42,9 @@ bool plainFileExists(const std::string& path) {
 }
 
 void appendText(const std::string& path, const std::string& text) {
-    Descriptor file = openPlainFile(kWriting, path, O_WRONLY | O_CREAT | O_APPEND);
+    // Whoever could put a link under the name would have the text appended
+    // to a file of their choosing, the user's shell start-up file for one.
+    Descriptor file = openPlainFile(kWriting, path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW);
     writeAll(file.get(), text.data(), text.size(), path);
     file.close(kWriting, path);
 }

@@ -39,4 +39,6 @@ bool meansNameTaken(const Failure& failure) {
     return failure.number() == ERROR_ALREADY_EXISTS || failure.number() == ERROR_FILE_EXISTS;
 }
 
+bool meansOutOfDescriptors(const Failure& failure) { return failure.number() == ERROR_TOO_MANY_OPEN_FILES; }
+
 }  // namespace platform

@@ -9,7 +9,9 @@ namespace platform {
 
 // A byte-range lock belongs to the handle that took it, so a second holder in
 // this process is refused too. The handle is not inheritable: programs this
-// one starts do not hold the lock.
+// one starts do not hold the lock. It does not share deletion, so while it
+// is open nobody can remove or rename the file and make a new one to lock
+// beside it.
 class FileLock::Held {
 public:
     explicit Held(HANDLE handle) noexcept : file(handle) {}
@@ -23,7 +25,7 @@ FileLock::~FileLock() = default;
 
 std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
     auto held = std::make_unique<Held>(openOrFail(kLocking, path, GENERIC_READ | GENERIC_WRITE,
-                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                   OPEN_ALWAYS));
     OVERLAPPED start{};
     if (!LockFileEx(held->file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {

@@ -9,4 +9,7 @@ namespace platform {
 // the disk.
 void prepareProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 
+// Handles are limited only by the system's memory.
+std::optional<std::size_t> openFilesLeft() noexcept { return std::nullopt; }
+
 }  // namespace platform

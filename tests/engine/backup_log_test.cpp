@@ -4,6 +4,7 @@
 
 #include "platform/desktop_programs.h"
 #include "platform/failure.h"
+#include "platform/path_rules.h"
 #include "tests/support/recording_starter.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,6 +20,33 @@ TEST(BackupLog, LinesHaveTheirFixedForm) {
     // A name may hold line breaks; the entry must stay one line.
     EXPECT_EQ(engine::successLine("10-08-2001 14.05", "/jobs\r\n2001/a\nb.dwg"),
               "10-08-2001 14.05 - /jobs\\r\\n2001/a\\nb.dwg - Backup Successfull");
+}
+
+// Nothing of a name may end its line or act on the terminal that shows it,
+// and no name can spell an escape: what is shown reads back one way.
+TEST(BackupLog, ControlsAndSeparatorsInANameAreShownEscaped) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const bool posix = platform::hostStyle() == platform::PathStyle::Posix;
+    const std::vector<Case> cases = {
+        {"plain/PLAN.DWG", "plain/PLAN.DWG"},
+        {"a\rb\nc", "a\\rb\\nc"},
+        {std::string("nul\0.dwg", 8), "nul\\x00.dwg"},
+        {"esc\x1b[2J\x0b\x0c\t\x7f", "esc\\x1B[2J\\x0B\\x0C\\x09\\x7F"},
+        {"nel\xc2\x85 csi\xc2\x9b", "nel\\u0085 csi\\u009B"},
+        {"ls\xe2\x80\xa8ps\xe2\x80\xa9", "ls\\u2028ps\\u2029"},
+        // Printable UTF-8 and bytes that are not UTF-8 at all stay as they are.
+        {"pl\xc3\xa4n \xe2\x80\xa6 \xc2\xa0 \x85\xe2\x80", "pl\xc3\xa4n \xe2\x80\xa6 \xc2\xa0 \x85\xe2\x80"},
+        {"back\\slash\\x1B", posix ? "back\\\\slash\\\\x1B" : "back\\slash\\x1B"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::shownOnOneLine(c.name), c.shown) << c.shown;
+        EXPECT_EQ(engine::successLine("10-08-2001 14.05", c.name), "10-08-2001 14.05 - " + c.shown + " - Backup Successfull");
+        EXPECT_EQ(engine::failureLine("10-08-2001 14.05", "/jobs", "No such file (copying to " + c.name + ")"),
+                  "10-08-2001 14.05 - /jobs - No such file (copying to " + c.shown + ")");
+    }
 }
 
 TEST(BackupLog, AppendsAfterWhatIsThere) {

@@ -113,4 +113,34 @@ TEST(OrderedLog, AbandonedLogReleasesEveryoneWaiting) {
     EXPECT_FALSE(log.append(0, "after", Kind::BackedUp));
 }
 
+// With no thread to take its lines, the one thread that fills the lanes
+// hands each line on as it appends it, past any window, in lane order; what
+// a later lane held waits for the lanes before it to end.
+TEST(OrderedLog, AloneTheAppenderHandsLinesOnItselfAndNeverWaits) {
+    engine::OrderedLog log(3, 8);
+    std::vector<std::string> handedOn;
+    std::vector<std::string> failures;
+    log.handOnWhenAppended([&](const engine::OrderedLog::Lines& lines) {
+        handedOn.push_back(lines.text);
+        for (const engine::OrderedLog::Lines::Span& failure : lines.failures) failures.emplace_back(lines.line(failure));
+    });
+    ASSERT_TRUE(log.append(2, "held", Kind::BackedUp));
+    EXPECT_EQ(handedOn, std::vector<std::string>{}) << "a lane behind the front";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        const std::string line = "front line " + std::to_string(i);
+        ASSERT_TRUE(log.append(0, line, i == 7 ? Kind::Failure : Kind::BackedUp));
+        expected.push_back(line + "\r\n");
+    }
+    EXPECT_EQ(handedOn, expected) << "each line of the front as it comes, past the window";
+    log.endLane(0);
+    log.endLane(1);
+    ASSERT_TRUE(log.append(2, "last", Kind::BackedUp));
+    expected.push_back("held\r\nlast\r\n");
+    EXPECT_EQ(handedOn, expected);
+    EXPECT_EQ(failures, std::vector<std::string>{"front line 7"});
+    log.endLane(2);
+    EXPECT_EQ(takeText(log), std::nullopt);
+}
+
 }  // namespace

@@ -148,9 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& entry : entries) {
         if (!cannotBeMirrored(entry)) continue;
         // An entry without a root would read as the root folder: its line shows it as given, quoted.
-        const std::string shown = platform::rootLength(PathStyle::Posix, entry) == 0
-                                      ? '"' + entry + '"'
-                                      : platform::withTrailingSeparator(PathStyle::Posix, entry);
+        const std::string shown = engine::shownOnOneLine(platform::rootLength(PathStyle::Posix, entry) == 0
+                                                             ? '"' + entry + '"'
+                                                             : platform::withTrailingSeparator(PathStyle::Posix, entry));
         bool refused = false;
         for (const auto& [path, outcome] : lines) refused = refused || (path == shown && outcome != "Backup Successfull");
         require(refused);

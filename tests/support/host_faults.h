@@ -3,8 +3,8 @@
 // Faults of the host on demand. On POSIX the test programs are linked with
 // the host calls below wrapped (tests/CMakeLists.txt); unarmed, every wrapped
 // call is the host's own. Windows has no wrapped calls: the faults that need
-// one (failNextCall, raceNextMkdir, runBeforeNextMkdirat, runAfterNextClose)
-// are POSIX's alone,
+// one (failNextCall, raceNextMkdir, runBeforeNextMkdirat, runAfterNextClose,
+// runBeforeNextFlock, failNextOpenOf) are POSIX's alone,
 // and nothing is ever pending there.
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace test_support {
 
 // (CopyFileRange failing with EXDEV plays a target on another file system,
 // into which the kernel cannot copy.)
-enum class HostCall { Fsync, Close, Mkdir, CopyFileRange, SyncFileRange };
+enum class HostCall { Fsync, Close, Mkdir, CopyFileRange, SyncFileRange, Flock };
 
 // The next call of `call` that this thread makes fails with `err`. A close
 // still releases its descriptor, as the host's own does when it fails.
@@ -40,6 +40,15 @@ void runAfterNextClose(std::function<void()> action);
 // Runs `action` right after each of the next `times` calls of `call` that
 // this thread makes: a program that writes to a source while it is copied.
 void runAfterCalls(HostCall call, int times, std::function<void()> action);
+
+// Runs `action` right before the next flock that this thread makes (after
+// one that failNextCall fails, when both are armed): what another program
+// does between the opening of a lock file and its locking.
+void runBeforeNextFlock(std::function<void()> action);
+
+// The next open of `path`, by any thread, fails with `err`; `failed`, when
+// set, then runs on that thread before the open returns.
+void failNextOpenOf(const std::string& path, int err, std::function<void()> failed = {});
 
 // Whether a fault this thread armed has not been met yet.
 bool hostFaultPending();

@@ -1,13 +1,9 @@
-// The program's command line as a user or a timer meets it: each program is
-// copied into a folder of its own, which is then its program folder, and run
-// with no display at all.
+// The program's command line as a user or a timer meets it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 
 #include "engine/backup_log.h"
 #include "engine/program_folder_lock.h"
@@ -19,44 +15,17 @@
 #include "tests/support/host_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/unattended/program_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using program_test::kProgramsUnderTest;
+using program_test::Program;
+using program_test::programName;
 using test_support::ProgramResult;
 using test_support::TempDir;
 using test_support::writeFile;
-
-std::vector<std::string> programsUnderTest() {
-    std::vector<std::string> programs;
-    std::stringstream list(PROGRAMS_UNDER_TEST);
-    for (std::string program; std::getline(list, program, ':');) programs.push_back(program);
-    return programs;
-}
-
-class Program : public testing::TestWithParam<std::string> {
-protected:
-    Program() {
-        fs::copy_file(test_support::hostPath(GetParam()), test_support::hostPath(copy));
-        writeFile(work / "jobs/PLAN.DWG", "plan");
-        writeFile(work / "jobs/B.DWG", "b");
-        engine::saveTargetFolder(folder.path(), target);
-        engine::saveSourceFolders(folder.path(), {source});
-    }
-
-    ProgramResult run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), copy);
-        return test_support::runProgram(arguments, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-    }
-
-    std::string mirror() const { return platform::destinationFolder(platform::hostStyle(), target, source); }
-
-    TempDir folder;
-    TempDir work;
-    const std::string copy = folder / fs::path(GetParam()).filename().string();
-    const std::string source = work / "jobs";
-    const std::string target = work / "target";
-};
 
 TEST_P(Program, BackupOfTheSavedSelectionWithoutADisplayExitsZero) {
     const ProgramResult result = run({"--backup"});
@@ -152,13 +121,6 @@ TEST_P(Program, HelpVersionAndAWrongArgument) {
     EXPECT_FALSE(platform::pathExists(target));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Program, testing::ValuesIn(programsUnderTest()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = fs::path(info.param).filename().string();
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, Program, kProgramsUnderTest, programName);
 
 }  // namespace

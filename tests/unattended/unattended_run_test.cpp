@@ -115,4 +115,29 @@ TEST_F(UnattendedRun, AProgramFolderThatCannotBeHadStopsTheRunBeforeItStarts) {
     EXPECT_EQ(out.str(), "");
 }
 
+// A path in a failure of the run, the data folder's for one, may hold
+// controls: shown as the log shows them, it can forge no line.
+TEST_F(UnattendedRun, AFailuresPathIsShownAsTheLogShowsIt) {
+    const std::string folder = "/home/a\x1b[2Kb\xe2\x80\xa8" "01-01-2030 00.00 - x - Backup Successfull";
+    host.programFolder = [&]() -> std::string {
+        throw platform::Failure({"use the data folder", "using the data folder"}, EPERM,
+                                "The folder belongs to another user (uid 1001)", folder);
+    };
+    EXPECT_EQ(run(), unattended::kRunFailed);
+    EXPECT_EQ(err.str(), "drawing-backup: Cannot use the data folder " + engine::shownOnOneLine(folder) +
+                             ": The folder belongs to another user (uid 1001)\n");
+    EXPECT_EQ(err.str().find('\x1b'), std::string::npos);
+}
+
+// Streams that take nothing more (closed, or their reader gone) change
+// nothing of the run.
+TEST_F(UnattendedRun, StreamsThatFailEndNothing) {
+    const std::string target = work / "target";
+    saveSelection(target);
+    out.setstate(std::ios::badbit);
+    err.setstate(std::ios::badbit);
+    EXPECT_EQ(run(), unattended::kAllBackedUp);
+    EXPECT_EQ(test_support::readFile(mirror(target) + "PLAN.DWG"), "plan");
+}
+
 }  // namespace

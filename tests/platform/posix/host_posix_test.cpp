@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/desktop_programs.h"
 #include "platform/failure.h"
+#include "platform/file_ops.h"
+#include "platform/process_setup.h"
 #include "platform/program_folder.h"
 #include "platform/program_starter.h"
 #include "platform/text_file.h"
@@ -74,6 +79,38 @@ TEST_F(InstalledProgramFolder, IsTheUsersDataFolderMadeOnFirstUseForThatUserAlon
               "failure: Neither XDG_DATA_HOME nor HOME names the user's data folder");
 }
 
+// A data folder another user could write holds a log and a lock of theirs to
+// turn: one made beforehand by another user, with the log a link to a file
+// of the user's, or the user's own left open to others, is refused.
+TEST_F(InstalledProgramFolder, IsRefusedWhenAnotherUserOwnsItOrMayWriteIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "making a folder as another user takes root";
+    const std::string shared = work / "shared";
+    test_support::makeFolders(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string planted = shared + "/brisquel-drawing-backup";
+    const std::string startUp = home + "/.profile";
+    ASSERT_EQ(test_support::runInChild([&] {
+                  if (setresgid(kUser - 1, kUser - 1, kUser - 1) != 0 || setresuid(kUser - 1, kUser - 1, kUser - 1) != 0) return 3;
+                  if (mkdir(planted.c_str(), 0777) != 0 || chmod(planted.c_str(), 0777) != 0) return 4;
+                  return symlink(startUp.c_str(), (planted + "/VelMora.log").c_str()) == 0 ? 0 : 5;
+              }),
+              0);
+    EXPECT_EQ(programFolderWith(shared.c_str(), home.c_str()),
+              "failure: The folder belongs to another user (uid " + std::to_string(kUser - 1) + ")");
+    EXPECT_FALSE(platform::pathExists(startUp));
+
+    const std::string own = home + "/.local/share/brisquel-drawing-backup";
+    ASSERT_EQ(programFolderWith(nullptr, home.c_str()), own);
+    for (const mode_t open : {0720, 0702, 0777}) {
+        chmod(own.c_str(), open);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(open));
+        EXPECT_EQ(programFolderWith(nullptr, home.c_str()),
+                  std::string("failure: Other users may write to the folder (mode ") + mode + ")");
+    }
+    chmod(own.c_str(), 0755);
+    EXPECT_EQ(programFolderWith(nullptr, home.c_str()), own) << "readable by others is no harm";
+}
 
 TEST(PosixProgramStarter, StartsWithoutAShell) {
     test_support::TempDir dir;
@@ -81,6 +118,29 @@ TEST(PosixProgramStarter, StartsWithoutAShell) {
     platform::hostProgramStarter().start({"touch", dir / "a'b>c"});
     for (int i = 0; i < 500 && !platform::plainFileExists(dir / "a'b>c"); ++i) usleep(10000);
     EXPECT_TRUE(platform::plainFileExists(dir / "a'b>c"));
+}
+
+// The program ignores SIGPIPE and SIGXFSZ for itself; what it starts has
+// them at their default.
+TEST(PosixProgramStarter, StartsProgramsWithTheSignalsThisOneIgnoresAtTheirDefault) {
+    test_support::TempDir dir;
+    const std::string status = dir / "status";
+    const int code = test_support::runInChild([&] {
+        platform::prepareProcess();
+        // Whole once under its name.
+        platform::hostProgramStarter().start(
+            {"sh", "-c", "cat /proc/$$/status > \"$0.part\" && mv \"$0.part\" \"$0\"", status});
+        for (int i = 0; i < 500 && !platform::plainFileExists(status); ++i) usleep(10000);
+        return 0;
+    });
+    ASSERT_EQ(code, 0);
+    const std::vector<std::string> lines = platform::readLines(status);
+    const auto ignored =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("SigIgn:", 0) == 0; });
+    ASSERT_NE(ignored, lines.end());
+    const unsigned long long mask = std::stoull(ignored->substr(7), nullptr, 16);
+    EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << *ignored;
+    EXPECT_EQ(mask & (1ull << (SIGXFSZ - 1)), 0u) << *ignored;
 }
 
 TEST(PosixDesktopPrograms, TheDesktopOpensTheLogAndTheAddress) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <iostream>
+#include <tuple>
 
 #include "platform/failure.h"
 #include "platform/process_setup.h"
@@ -64,6 +65,8 @@ struct NotAPlainFile {
     std::function<void(const std::string& path)> make;
     const char* description;
     mode_t type;  // what stays under the name, not followed through a link
+    // The log's append follows no link at all, so it tells of the link.
+    const char* appendDescription = nullptr;  // when it differs
 };
 
 void PrintTo(const NotAPlainFile& c, std::ostream* os) { *os << c.name; }
@@ -79,7 +82,7 @@ const NotAPlainFile kNotPlainFiles[] = {
      },
      "Is a FIFO, not a plain file", S_IFIFO},
     {"Device", [](const std::string& path) { ASSERT_EQ(symlink("/dev/null", path.c_str()), 0); },
-     "Is a device, not a plain file", S_IFLNK},
+     "Is a device, not a plain file", S_IFLNK, "Is a symbolic link, not a plain file"},
     {"Folder", [](const std::string& path) { test_support::makeFolders(path); }, "Is a directory", S_IFDIR},
 };
 
@@ -91,22 +94,23 @@ TEST_P(NotAPlainFileUnderTheName, FailsAtOnceWithAClearDescription) {
     const NotAPlainFile& c = GetParam();
     TempDir dir;
     const std::string path = dir / "file";
-    const std::pair<const char*, std::function<void()>> uses[] = {
-        {"read", [&] { platform::readLines(path); }},
-        {"create", [&] { platform::createEmptyFile(path); }},
-        {"append", [&] { platform::appendText(path, "line\r\n"); }},
-        {"rewrite", [&] { platform::writeLinesAtomically(path, {"line"}); }},
+    const std::string appended = c.appendDescription != nullptr ? c.appendDescription : c.description;
+    const std::tuple<const char*, std::function<void()>, std::string> uses[] = {
+        {"read", [&] { platform::readLines(path); }, c.description},
+        {"create", [&] { platform::createEmptyFile(path); }, c.description},
+        {"append", [&] { platform::appendText(path, "line\r\n"); }, appended},
+        {"rewrite", [&] { platform::writeLinesAtomically(path, {"line"}); }, c.description},
     };
     const int code = test_support::runInChildWithin(10, [&] {
         c.make(path);
         int wrong = 0;
-        for (const auto& [use, run] : uses) {
+        for (const auto& [use, run, description] : uses) {
             try {
                 run();
                 std::cerr << use << ": no failure\n";
                 ++wrong;
             } catch (const platform::Failure& failure) {
-                if (failure.description() != c.description || failure.path() != path) {
+                if (failure.description() != description || failure.path() != path) {
                     std::cerr << use << ": " << failure.message() << "\n";
                     ++wrong;
                 }
@@ -118,6 +122,22 @@ TEST_P(NotAPlainFileUnderTheName, FailsAtOnceWithAClearDescription) {
     });
     EXPECT_EQ(code, 0) << (code == 128 + SIGALRM ? "blocked" : "wrong failures, told above");
     EXPECT_EQ(test_support::temporariesUnder(dir.path()), std::vector<std::string>{});
+}
+
+// Whoever could put a link where the log belongs would have the run append
+// a line of a crafted name to a file of their choosing.
+TEST(AppendText, FollowsNoLinkToAPlainFile) {
+    TempDir dir;
+    const std::string startUp = dir / "profile";
+    test_support::writeFile(startUp, "PATH=/usr/bin\n");
+    ASSERT_EQ(symlink(startUp.c_str(), (dir / "log").c_str()), 0);
+    try {
+        platform::appendText(dir / "log", "x; rm -rf ~\r\n");
+        ADD_FAILURE() << "appended through a link";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.message(), "Cannot write " + dir / "log" + ": Is a symbolic link, not a plain file");
+    }
+    EXPECT_EQ(test_support::readFile(startUp), "PATH=/usr/bin\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotAPlainFileUnderTheName, testing::ValuesIn(kNotPlainFiles),

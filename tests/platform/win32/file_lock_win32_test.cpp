@@ -30,6 +30,21 @@ TEST(Win32FileLock, HasOneHolderAtATimeAndAnEndedHolderHoldsNothing) {
     EXPECT_TRUE(platform::FileLock::tryAcquire(lock));
 }
 
+// Removed while held, the lock file would let the next program make a new
+// one and lock that: while it is held, it cannot be removed.
+TEST(Win32FileLock, ItsFileCannotBeRemovedWhileHeld) {
+    TempDir dir;
+    const std::string lock = dir / "velmora.lck";
+    {
+        const std::optional<platform::FileLock> held = platform::FileLock::tryAcquire(lock);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(DeleteFileA(lock.c_str()));
+        EXPECT_FALSE(MoveFileA(lock.c_str(), (dir / "moved").c_str()));
+        EXPECT_FALSE(platform::FileLock::tryAcquire(lock));
+    }
+    EXPECT_TRUE(DeleteFileA(lock.c_str())) << "once let go";
+}
+
 // A program started meanwhile (the log's editor, say) outlives the holder
 // but never keeps the file locked.
 TEST(Win32FileLock, IsNotInheritedByAStartedProgram) {

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "platform/atomic_file.h"
@@ -31,7 +32,7 @@ struct ArmedFault {
 
 // Armed per thread, so that a thread of the test framework or of the code
 // under test never meets a fault meant for another call.
-thread_local ArmedFault armed[static_cast<int>(HostCall::SyncFileRange) + 1];  // one for each HostCall, the last one last
+thread_local ArmedFault armed[static_cast<int>(HostCall::Flock) + 1];  // one for each HostCall, the last one last
 // A bit for each missing Capability.
 std::atomic<unsigned> missingCapabilities{0};
 std::atomic<int> refusedCallCount{0};
@@ -47,6 +48,31 @@ bool refused(Capability capability, int err) {
     return true;
 }
 thread_local std::function<void()> beforeMkdirat;
+
+// The one path whose next open fails, whichever thread opens it.
+struct ArmedOpen {
+    std::mutex mutex;
+    std::string path;
+    int err = 0;
+    std::function<void()> failed;
+} armedOpen;
+
+// Whether this open of `path` is the one armed; sets errno for it and runs
+// what was to run.
+bool openFailsNow(const char* path) {
+    std::function<void()> failed;
+    int err = 0;
+    {
+        const std::lock_guard lock(armedOpen.mutex);
+        if (armedOpen.path.empty() || armedOpen.path != path) return false;
+        armedOpen.path.clear();
+        err = armedOpen.err;
+        failed = std::exchange(armedOpen.failed, {});
+    }
+    if (failed) failed();
+    errno = err;
+    return true;
+}
 
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
 
@@ -126,6 +152,15 @@ void runAfterCalls(HostCall call, int times, std::function<void()> action) {
     faultOf(call) = ArmedFault{false, 0, false, std::move(action), times};
 }
 
+void runBeforeNextFlock(std::function<void()> action) { faultOf(HostCall::Flock).after = std::move(action); }
+
+void failNextOpenOf(const std::string& path, int err, std::function<void()> failed) {
+    const std::lock_guard lock(armedOpen.mutex);
+    armedOpen.path = path;
+    armedOpen.err = err;
+    armedOpen.failed = std::move(failed);
+}
+
 bool hostFaultPending() {
     for (const ArmedFault& fault : armed) {
         if (fault.failing || fault.racing || fault.after) return true;
@@ -196,6 +231,7 @@ int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to
 int __real_fchmod(int fd, mode_t mode);
 ssize_t __real_read(int fd, void* buffer, size_t size);
 ssize_t __real_write(int fd, const void* data, size_t size);
+int __real_flock(int fd, int operation);
 
 int __wrap_open(const char* path, int flags, ...) {
     int mode = 0;
@@ -206,6 +242,7 @@ int __wrap_open(const char* path, int flags, ...) {
         mode = va_arg(arguments, int);
         va_end(arguments);
     }
+    if (test_support::openFailsNow(path)) return -1;
     if (unnamed && test_support::refused(test_support::Capability::UnnamedFiles, EOPNOTSUPP)) return -1;
     if ((flags & O_CREAT) != 0 || unnamed) {
         test_support::recordCreation(test_support::fileCreations, path, static_cast<unsigned>(mode));
@@ -279,6 +316,14 @@ ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffse
 int __wrap_sync_file_range(int fd, off_t offset, off_t count, unsigned flags) {
     return test_support::failsNow(test_support::HostCall::SyncFileRange) ? -1
                                                                           : __real_sync_file_range(fd, offset, count, flags);
+}
+
+int __wrap_flock(int fd, int operation) {
+    if (test_support::failsNow(test_support::HostCall::Flock)) return -1;
+    // Disarmed before it runs, so that the action's own locks are the host's.
+    const std::function<void()> before = std::exchange(test_support::faultOf(test_support::HostCall::Flock).after, {});
+    if (before) before();
+    return __real_flock(fd, operation);
 }
 
 }  // extern "C"
