@@ -314,8 +314,9 @@ TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {
                                    settings),
                  std::runtime_error);
 
-    // The workers stop at their next file, not at the end of their folders.
-    EXPECT_LT(throwing.progress.size(), 80u);
+    // The workers stop at their next file, not at the end of their folders:
+    // each of the others may be at one file of its own when the throw comes.
+    EXPECT_LE(throwing.progress.size(), 7u + settings.workers);
 }
 
 }  // namespace
