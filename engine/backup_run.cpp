@@ -1,17 +1,15 @@
 #include "engine/backup_run.h"
 
-#include <cerrno>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "engine/backup_log.h"
 #include "engine/copy_workers.h"
+#include "engine/folder_backup.h"
 #include "engine/ordered_log.h"
-#include "engine/target_names.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
-#include "platform/time_stamp.h"
-#include "platform/listing.h"
 #include "platform/removable_media.h"
 
 namespace engine {
@@ -42,6 +40,13 @@ RunSettings withSharedDescriptors(RunSettings settings, DescriptorShare& share) 
     return settings;
 }
 
+std::vector<FolderPlan> plansOf(const Selection& selection, platform::PathStyle style) {
+    std::vector<FolderPlan> plans;
+    plans.reserve(selection.sourceFolders.size());
+    for (const std::string& entry : selection.sourceFolders) plans.push_back(planFolder(style, selection.targetFolder, entry));
+    return plans;
+}
+
 // One backup run: the counts, the log in order, and whether a failure of the
 // run itself has already been shown, live as long as the run. The folders
 // are backed up on the workers, the log is written on the calling thread.
@@ -53,10 +58,17 @@ public:
           programFolder_(programFolder),
           observer_(observer),
           settings_(withSharedDescriptors(settings, descriptors_)),
+          plans_(plansOf(selection, style_)),
           log_(selection.sourceFolders.size(), kLogWindowBytes),
-          writeBack_(earlyWriteBackPays(settings.workers, selection.sourceFolders.size())
+          fileSteps_{log_,
+                     observer,
+                     progressCall_,
+                     settings_.copy,
+                     earlyWriteBackPays(settings.workers, selection.sourceFolders.size())
                          ? platform::WriteBack::Early
-                         : platform::WriteBack::WithFlush) {}
+                         : platform::WriteBack::WithFlush,
+                     selection.allFileTypes,
+                     style_} {}
 
     RunCounts execute(const FlushTarget& flush) {
         // Drives may have been changed since the last run, under the same
@@ -70,9 +82,10 @@ public:
             reportRunFailure(platform::deviceUnavailable(kBackingUpTo, selection_.targetFolder));
             return counts_;
         }
-        const FolderWork work{selection_.sourceFolders.size(),
-                              [this](std::size_t folder) { return destinationOf(folder); },
-                              [this](std::size_t folder) { backUpFolder(folder); },
+        std::vector<std::string> destinations;
+        destinations.reserve(plans_.size());
+        for (const FolderPlan& plan : plans_) destinations.push_back(plan.destination);
+        const FolderWork work{std::move(destinations), [this](std::size_t folder) { backUpFolder(folder); },
                               [this] { writeLogAsAppended(); }};
         runCopyWorkers(settings_.workers, work, [this] { writeLog(); }, [this] { log_.abandon(); });
         if (counts_.backedUp > 0) flushTarget(flush);
@@ -104,9 +117,9 @@ private:
             reportRunFailure(failure);
         }
         std::vector<std::string> savable;
-        savable.reserve(selection_.sourceFolders.size());
-        for (const std::string& entry : selection_.sourceFolders) {
-            if (!holdsLineBreak(entry)) savable.push_back(entry);
+        savable.reserve(plans_.size());
+        for (const FolderPlan& plan : plans_) {
+            if (plan.savable) savable.push_back(plan.entry);
         }
         try {
             saveSourceFolders(programFolder_, savable);
@@ -137,99 +150,8 @@ private:
         }
     }
 
-    // The destination a folder's copies go to, or none when it has none
-    // (backUpFolder then fails it).
-    std::string destinationOf(std::size_t folder) const {
-        const std::string& entry = selection_.sourceFolders[folder];
-        if (holdsLineBreak(entry)) return {};
-        try {
-            return platform::destinationFolder(style_, selection_.targetFolder, entry);
-        } catch (const platform::Failure&) {
-            return {};  // the entry cannot be mirrored: its folder failure says why
-        }
-    }
-
-    // On a worker: every file of one folder, its lines in the folder's lane
-    // of the log, its counts added to the run's when it is done.
-    void backUpFolder(std::size_t lane) {
-        const std::string& entry = selection_.sourceFolders[lane];
-        const std::string sourcePrefix = platform::withTrailingSeparator(style_, entry);
-        RunCounts counts;
-        try {
-            if (holdsLineBreak(entry)) {
-                throw lineBreakFailure(entry);
-            }
-            const std::string destination = platform::destinationFolder(style_, selection_.targetFolder, entry);
-            const platform::TargetFolder folder = CreateFolderChain(style_, destination, entry)
-                                                      ? platform::TargetFolder::JustCreated
-                                                      : platform::TargetFolder::MayHoldTarget;
-            // Only a folder that was there before can hold what a killed copy left.
-            if (folder == platform::TargetFolder::MayHoldTarget) platform::removeStaleTemporaries(destination);
-            platform::DirectoryListing listing(selection_.allFileTypes ? sourcePrefix : sourcePrefix + "*.dwg",
-                                               platform::ListFilter::PlainFiles);
-            TargetNames targetNames(destination);
-            // Reused for every file of the folder: only the name part changes.
-            std::string sourcePath = sourcePrefix;
-            std::string targetPath = destination;
-            while (std::optional<std::string> name = listing.next()) {
-                sourcePath.resize(sourcePrefix.size());
-                sourcePath += *name;
-                targetPath.resize(destination.size());
-                targetPath += *name;
-                const FileToBackUp file{*name, sourcePath, targetPath, destination, folder};
-                if (!backUpFile(lane, file, sourcePrefix, targetNames, counts)) break;
-            }
-        } catch (const platform::Failure& failure) {
-            // The folder cannot be gone through (or no further): one line for
-            // it, counted as a file not backed up so the summary never shows
-            // a clean run. An entry without a root would read as the root
-            // folder itself; it is shown as it was given.
-            ++counts.processed;
-            ++counts.notBackedUp;
-            const bool ofEntry = failure.path() == entry || failure.path() == sourcePrefix;
-            log_.append(lane,
-                        failureLine(platform::timeStamp(),
-                                    platform::rootLength(style_, entry) == 0 ? '"' + entry + '"' : sourcePrefix,
-                                    logDescription(failure, ofEntry)),
-                        OrderedLog::LineKind::Failure);
-        }
-        log_.endLane(lane);
-        addCounts(counts);
-    }
-
-    struct FileToBackUp {
-        const std::string& name;
-        const std::string& sourcePath;
-        const std::string& targetPath;
-        const std::string& destination;
-        platform::TargetFolder folder;
-    };
-
-    // Returns false when the run has been stopped.
-    bool backUpFile(std::size_t lane, const FileToBackUp& file, const std::string& sourcePrefix,
-                    TargetNames& targetNames, RunCounts& counts) {
-        const std::string& sourcePath = file.sourcePath;
-        {
-            const std::lock_guard one(progressCall_);
-            observer_.showProgress(progressText(sourcePath, file.destination));
-        }
-        ++counts.processed;
-        try {
-            if (const std::optional<std::string> earlier = targetNames.clashOf(file.name)) {
-                throw platform::Failure(platform::kCopyingTo, EEXIST,
-                                        targetNames.clashDescription(sourcePrefix + *earlier), sourcePath);
-            }
-            settings_.copy(sourcePath, file.targetPath, file.folder, writeBack_);
-        } catch (const platform::Failure& failure) {
-            ++counts.notBackedUp;
-            return log_.append(
-                lane,
-                failureLine(platform::timeStamp(), sourcePath, logDescription(failure, failure.path() == sourcePath)),
-                OrderedLog::LineKind::Failure);
-        }
-        ++counts.backedUp;
-        return log_.append(lane, successLine(platform::timeStamp(), sourcePath), OrderedLog::LineKind::BackedUp);
-    }
+    // On a worker: one folder, its counts added to the run's when it is done.
+    void backUpFolder(std::size_t lane) { addCounts(engine::backUpFolder(plans_[lane], lane, fileSteps_)); }
 
     void addCounts(const RunCounts& folder) {
         const std::lock_guard lock(countsMutex_);
@@ -254,9 +176,10 @@ private:
     DescriptorShare descriptors_;
     const RunSettings settings_;
     const platform::PathStyle style_ = platform::hostStyle();
+    const std::vector<FolderPlan> plans_;
     OrderedLog log_;
-    const platform::WriteBack writeBack_;
     std::mutex progressCall_;
+    const FileSteps fileSteps_;
     std::mutex countsMutex_;
     RunCounts counts_;
     bool runFailureReported_ = false;  // the calling thread's alone

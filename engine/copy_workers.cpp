@@ -39,10 +39,10 @@ public:
     // every folder has been handed out or the run has stopped.
     std::optional<std::size_t> claim() {
         std::unique_lock lock(mutex_);
-        if (stopped_ || next_ == work_.folders) return std::nullopt;
+        if (stopped_ || next_ == work_.destinations.size()) return std::nullopt;
         const std::size_t folder = next_++;
         // Its own claim, not the last one: others claim while this waits.
-        const Claimed wanted{folder, work_.destinationOf(folder)};
+        const Claimed wanted{folder, work_.destinations[folder]};
         claimed_.push_back(wanted);
         released_.wait(lock, [&] { return stopped_ || destinationFree(wanted); });
         if (stopped_) {
@@ -190,7 +190,7 @@ void runCopyWorkers(unsigned workers, const FolderWork& work, const std::functio
     FolderClaims claims(work);
     FirstException failure(claims, stop);
     const std::size_t count =
-        workerThreads(workersForDescriptors(workers, platform::openFilesLeft()), work.folders);
+        workerThreads(workersForDescriptors(workers, platform::openFilesLeft()), work.destinations.size());
     std::vector<std::thread> threads;
     threads.reserve(count);
     try {

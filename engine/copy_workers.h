@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -22,10 +23,10 @@ std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept;
 
 // The folders of one run, for the workers to back up.
 struct FolderWork {
-    std::size_t folders = 0;
-    // The folder that folder `i` is copied into, or empty when it has none.
-    // Two folders with the same destination are never backed up at once.
-    std::function<std::string(std::size_t i)> destinationOf;
+    // The folder that each folder is copied into, by its place in the list,
+    // or empty when it has none. Two folders with the same destination are
+    // never backed up at once.
+    std::vector<std::string> destinations;
     // Backs up folder `i`, all of its files. A failure of the folder or of a
     // file is the callee's to record; anything it throws ends the run.
     std::function<void(std::size_t i)> backUp;

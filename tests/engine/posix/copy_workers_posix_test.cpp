@@ -26,7 +26,7 @@ public:
     explicit Recorder(std::vector<std::string> destinations) : destinations_(std::move(destinations)) {}
 
     engine::FolderWork work(std::map<std::size_t, std::chrono::milliseconds> slow = {}) {
-        return {destinations_.size(), [this](std::size_t i) { return destinations_[i]; },
+        return {destinations_,
                 [this, slow](std::size_t i) {
                     begin(i);
                     if (const auto found = slow.find(i); found != slow.end()) std::this_thread::sleep_for(found->second);
@@ -111,7 +111,7 @@ TEST(CopyWorkers, TheFirstFailureStopsTheClaimsAndIsTheOneRethrown) {
                                                  std::vector<std::size_t> started;
                                                  std::mutex mutex;
                                                  const engine::FolderWork work{
-                                                     6, [](std::size_t i) { return std::to_string(i); },
+                                                     {"0", "1", "2", "3", "4", "5"},
                                                      [&](std::size_t i) {
                                                          {
                                                              const std::lock_guard lock(mutex);
@@ -142,7 +142,7 @@ TEST(CopyWorkers, TheFirstFailureStopsTheClaimsAndIsTheOneRethrown) {
                                              [] {
                                                  std::atomic<bool> firstThrown{false};
                                                  const engine::FolderWork work{
-                                                     2, [](std::size_t i) { return std::to_string(i); },
+                                                     {"0", "1"},
                                                      [&](std::size_t i) {
                                                          if (i == 0) {
                                                              firstThrown = true;
