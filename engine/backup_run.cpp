@@ -1,5 +1,6 @@
 #include "engine/backup_run.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -60,15 +61,17 @@ public:
           settings_(withSharedDescriptors(settings, descriptors_)),
           plans_(plansOf(selection, style_)),
           log_(selection.sourceFolders.size(), kLogWindowBytes),
+          progress_(observer),
           fileSteps_{log_,
-                     observer,
-                     progressCall_,
+                     progress_,
                      settings_.copy,
                      earlyWriteBackPays(settings.workers, selection.sourceFolders.size())
                          ? platform::WriteBack::Early
                          : platform::WriteBack::WithFlush,
                      selection.allFileTypes,
-                     style_} {}
+                     style_,
+                     workerThreads(settings.workers, selection.sourceFolders.size())},
+          folders_(selection.sourceFolders.size()) {}
 
     RunCounts execute(const FlushTarget& flush) {
         // Drives may have been changed since the last run, under the same
@@ -82,12 +85,17 @@ public:
             reportRunFailure(platform::deviceUnavailable(kBackingUpTo, selection_.targetFolder));
             return counts_;
         }
-        std::vector<std::string> destinations;
-        destinations.reserve(plans_.size());
-        for (const FolderPlan& plan : plans_) destinations.push_back(plan.destination);
-        const FolderWork work{std::move(destinations), [this](std::size_t folder) { backUpFolder(folder); },
-                              [this] { writeLogAsAppended(); }};
+        FolderWork work{{}, {}, [this](std::size_t folder) { return readyFolder(folder); },
+                        [this](std::size_t folder, std::size_t part) {
+                            addCounts(folders_[folder]->copyPart(part));
+                        },
+                        [this] { writeLogAsAppended(); }};
+        for (const FolderPlan& plan : plans_) {
+            work.sources.push_back(plan.sourcePrefix);
+            work.destinations.push_back(plan.destination);
+        }
         runCopyWorkers(settings_.workers, work, [this] { writeLog(); }, [this] { log_.abandon(); });
+        endProgressOnTheLastFile();
         if (counts_.backedUp > 0) flushTarget(flush);
         return counts_;
     }
@@ -150,8 +158,23 @@ private:
         }
     }
 
-    // On a worker: one folder, its counts added to the run's when it is done.
-    void backUpFolder(std::size_t lane) { addCounts(engine::backUpFolder(plans_[lane], lane, fileSteps_)); }
+    // On a worker: readies one folder for its parts to be copied.
+    std::size_t readyFolder(std::size_t folder) {
+        folders_[folder] = std::make_unique<FolderBackup>(plans_[folder], folder, fileSteps_);
+        const FolderBackup::Readied readied = folders_[folder]->ready();
+        addCounts(readied.counts);
+        return readied.parts;
+    }
+
+    // The last file of the log, whichever worker copied last.
+    void endProgressOnTheLastFile() {
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+            if (*folder && !(*folder)->lastProgress().empty()) {
+                progress_.endOn((*folder)->lastProgress());
+                return;
+            }
+        }
+    }
 
     void addCounts(const RunCounts& folder) {
         const std::lock_guard lock(countsMutex_);
@@ -178,8 +201,10 @@ private:
     const platform::PathStyle style_ = platform::hostStyle();
     const std::vector<FolderPlan> plans_;
     OrderedLog log_;
-    std::mutex progressCall_;
+    ProgressLine progress_;
     const FileSteps fileSteps_;
+    // Each folder once it is readied, by its place in the list.
+    std::vector<std::unique_ptr<FolderBackup>> folders_;
     std::mutex countsMutex_;
     RunCounts counts_;
     bool runFailureReported_ = false;  // the calling thread's alone

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -26,38 +27,65 @@ constexpr std::size_t kDescriptorsPerWorker = 5;
 // folder's stale temporaries being cleared, the host's own.
 constexpr std::size_t kDescriptorsKept = 4;
 
-// Hands the folders out in list order. A folder whose destination an
-// earlier folder still holds waits for it: two copies into one folder would
-// contend for its entries, and a second pass over the same folder would
-// meet the first one's copies half done. Waiting in list order, never
-// overtaking, keeps the lane in front of the log moving.
-class FolderClaims {
-public:
-    explicit FolderClaims(const FolderWork& work) : work_(work) {}
+// What a worker is to do next: ready a folder, or copy a part of one.
+struct Task {
+    std::size_t folder;
+    std::optional<std::size_t> part;  // none: ready the folder
+};
 
-    // The next folder to back up, once its destination is free; nullopt when
-    // every folder has been handed out or the run has stopped.
-    std::optional<std::size_t> claim() {
+// Hands the work out. Folders are readied in list order, never overtaking:
+// one that must wait for an earlier one (see FolderWork) holds back those
+// after it, which keeps the front of the log moving. Parts of readied
+// folders come first, earlier folders' before later ones', so each folder
+// is done as soon as it can be.
+class WorkBoard {
+public:
+    WorkBoard(const FolderWork& work, std::size_t workers)
+        : work_(work), workers_(workers), folders_(work.destinations.size()) {}
+
+    // The next task, once there is one; nullopt when everything has been
+    // handed out and done, or the run has stopped.
+    std::optional<Task> next() {
         std::unique_lock lock(mutex_);
-        if (stopped_ || next_ == work_.destinations.size()) return std::nullopt;
-        const std::size_t folder = next_++;
-        // Its own claim, not the last one: others claim while this waits.
-        const Claimed wanted{folder, work_.destinations[folder]};
-        claimed_.push_back(wanted);
-        released_.wait(lock, [&] { return stopped_ || destinationFree(wanted); });
-        if (stopped_) {
-            forget(folder);
-            return std::nullopt;
+        for (;;) {
+            if (stopped_) return std::nullopt;
+            // The next folder is readied while the workers still have parts
+            // to take, so that none waits for its listing.
+            if (waitingParts_.size() < workers_ && next_ < folders_.size() && mayReady(next_)) {
+                folders_[next_].active = true;
+                return Task{next_++, std::nullopt};
+            }
+            if (!waitingParts_.empty()) {
+                const Task task = waitingParts_.front();
+                waitingParts_.pop_front();
+                return task;
+            }
+            if (next_ == folders_.size() && active() == 0) return std::nullopt;
+            changed_.wait(lock);
         }
-        return folder;
     }
 
-    void release(std::size_t folder) {
+    // Folder `folder` is ready, with `parts` parts to copy.
+    void readied(std::size_t folder, std::size_t parts) {
         {
             const std::lock_guard lock(mutex_);
-            forget(folder);
+            folders_[folder].partsLeft = parts;
+            // After the parts of every earlier folder, which may have been
+            // readied later than this one.
+            auto at = std::find_if(waitingParts_.begin(), waitingParts_.end(),
+                                   [&](const Task& waiting) { return waiting.folder > folder; });
+            for (std::size_t part = 0; part < parts; ++part) at = std::next(waitingParts_.insert(at, {folder, part}));
+            if (parts == 0) folders_[folder].active = false;
         }
-        released_.notify_all();
+        changed_.notify_all();
+    }
+
+    void partDone(std::size_t folder) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (--folders_[folder].partsLeft == 0) folders_[folder].active = false;
+        }
+        changed_.notify_all();
     }
 
     void stop() {
@@ -65,31 +93,46 @@ public:
             const std::lock_guard lock(mutex_);
             stopped_ = true;
         }
-        released_.notify_all();
+        changed_.notify_all();
     }
 
 private:
-    struct Claimed {
-        std::size_t folder;
-        std::string destination;
+    struct Folder {
+        bool active = false;  // being readied, or parts of it not yet done
+        std::size_t partsLeft = 0;
     };
 
-    bool destinationFree(const Claimed& wanted) const {
-        if (wanted.destination.empty()) return true;
-        return std::none_of(claimed_.begin(), claimed_.end(), [&](const Claimed& other) {
-            return other.folder < wanted.folder &&
-                   platform::samePath(platform::hostStyle(), other.destination, wanted.destination);
-        });
+    // Whether no earlier folder still at work touches what `folder` reads
+    // or writes.
+    bool mayReady(std::size_t folder) const {
+        const std::string& destination = work_.destinations[folder];
+        const std::string& source = work_.sources[folder];
+        for (std::size_t earlier = 0; earlier < folder; ++earlier) {
+            if (!folders_[earlier].active) continue;
+            const std::string& otherDestination = work_.destinations[earlier];
+            if (same(otherDestination, destination) || same(otherDestination, source) ||
+                same(destination, work_.sources[earlier])) {
+                return false;
+            }
+        }
+        return true;
     }
 
-    void forget(std::size_t folder) {
-        std::erase_if(claimed_, [&](const Claimed& c) { return c.folder == folder; });
+    static bool same(const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && platform::samePath(platform::hostStyle(), a, b);
+    }
+
+    std::size_t active() const {
+        return static_cast<std::size_t>(
+            std::count_if(folders_.begin(), folders_.end(), [](const Folder& f) { return f.active; }));
     }
 
     const FolderWork& work_;
+    const std::size_t workers_;
     std::mutex mutex_;
-    std::condition_variable released_;
-    std::vector<Claimed> claimed_;  // handed out and not yet released: at most one per worker
+    std::condition_variable changed_;
+    std::vector<Folder> folders_;
+    std::deque<Task> waitingParts_;
     std::size_t next_ = 0;
     bool stopped_ = false;
 };
@@ -98,7 +141,7 @@ private:
 // when it comes.
 class FirstException {
 public:
-    FirstException(FolderClaims& claims, const std::function<void()>& stop) : claims_(claims), stop_(stop) {}
+    FirstException(WorkBoard& board, const std::function<void()>& stop) : board_(board), stop_(stop) {}
 
     void record(std::exception_ptr exception) {
         {
@@ -106,7 +149,7 @@ public:
             if (first_) return;
             first_ = exception;
         }
-        claims_.stop();
+        board_.stop();
         stop_();
     }
 
@@ -115,21 +158,26 @@ public:
     }
 
 private:
-    FolderClaims& claims_;
+    WorkBoard& board_;
     const std::function<void()>& stop_;
     std::mutex mutex_;
     std::exception_ptr first_;
 };
 
-void backUpClaimedFolders(const FolderWork& work, FolderClaims& claims, FirstException& failure) {
+void doTasks(const FolderWork& work, WorkBoard& board, FirstException& failure) {
     try {
-        while (const std::optional<std::size_t> folder = claims.claim()) {
-            struct Release {
-                FolderClaims& claims;
+        while (const std::optional<Task> task = board.next()) {
+            if (!task->part) {
+                board.readied(task->folder, work.ready(task->folder));
+                continue;
+            }
+            // Done even when it throws: the run then stops all the same.
+            struct Done {
+                WorkBoard& board;
                 std::size_t folder;
-                ~Release() { claims.release(folder); }
-            } release{claims, *folder};
-            work.backUp(*folder);
+                ~Done() { board.partDone(folder); }
+            } done{board, task->folder};
+            work.copyPart(task->folder, *task->part);
         }
     } catch (...) {
         failure.record(std::current_exception());
@@ -143,8 +191,7 @@ unsigned defaultWorkerCount() noexcept {
 }
 
 std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept {
-    // More workers than folders would only wait.
-    return std::min<std::size_t>(std::max(workers, 1u), folders);
+    return folders == 0 ? 0 : std::max(workers, 1u);
 }
 
 void DescriptorShare::run(const std::function<void()>& step) {
@@ -187,15 +234,15 @@ unsigned workersForDescriptors(unsigned workers, std::optional<std::size_t> desc
 
 void runCopyWorkers(unsigned workers, const FolderWork& work, const std::function<void()>& alongside,
                     const std::function<void()>& stop) {
-    FolderClaims claims(work);
-    FirstException failure(claims, stop);
     const std::size_t count =
         workerThreads(workersForDescriptors(workers, platform::openFilesLeft()), work.destinations.size());
+    WorkBoard board(work, count);
+    FirstException failure(board, stop);
     std::vector<std::thread> threads;
     threads.reserve(count);
     try {
         for (std::size_t i = 0; i < count; ++i) {
-            threads.emplace_back(backUpClaimedFolders, std::cref(work), std::ref(claims), std::ref(failure));
+            threads.emplace_back(doTasks, std::cref(work), std::ref(board), std::ref(failure));
         }
     } catch (const std::system_error&) {
         // The process or the user may start no more threads: those that
@@ -203,7 +250,7 @@ void runCopyWorkers(unsigned workers, const FolderWork& work, const std::functio
     }
     if (threads.empty() && count > 0) {
         if (work.goingAlone) work.goingAlone();
-        backUpClaimedFolders(work, claims, failure);
+        doTasks(work, board, failure);
     }
     try {
         alongside();

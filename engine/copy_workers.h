@@ -17,23 +17,33 @@ namespace engine {
 unsigned defaultWorkerCount() noexcept;
 
 // How many threads runCopyWorkers starts for `folders` folders when asked
-// for `workers`: at least one where there is a folder, and no more than
-// there are folders, since a worker only ever holds one folder.
+// for `workers`: at least one where there is a folder, none where there is
+// none. The workers share the files of a folder, so one folder can keep
+// them all busy.
 std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept;
 
 // The folders of one run, for the workers to back up.
 struct FolderWork {
-    // The folder that each folder is copied into, by its place in the list,
-    // or empty when it has none. Two folders with the same destination are
-    // never backed up at once.
+    // Each folder as it is listed, and the folder it is copied into (empty
+    // when it has none), by its place in the list. A folder is readied only
+    // once every earlier folder that writes into it, into the folder it
+    // writes into, or from the folder it writes into, has ended: its listing
+    // and its copies are then those of a run that backs up one folder after
+    // the other.
+    std::vector<std::string> sources;
     std::vector<std::string> destinations;
-    // Backs up folder `i`, all of its files. A failure of the folder or of a
-    // file is the callee's to record; anything it throws ends the run.
-    std::function<void(std::size_t i)> backUp;
+    // Readies folder `i` (its mirror, its listing) and returns in how many
+    // parts its files are to be copied; with 0, the folder is done. A
+    // failure of the folder is the callee's to record; anything it throws
+    // ends the run.
+    std::function<std::size_t(std::size_t i)> ready;
+    // Copies part `part` of folder `i`. The parts of a folder may be copied
+    // on several workers at once. Anything it throws ends the run.
+    std::function<void(std::size_t i, std::size_t part)> copyPart;
     // When set, called when no worker thread can be started, before the
-    // calling thread backs up every folder itself, one after the other, and
-    // then runs `alongside`: from then on nothing `backUp` does may wait for
-    // `alongside`.
+    // calling thread backs up every folder itself, one after the other and
+    // each part after the other, and then runs `alongside`: from then on
+    // nothing `ready` or `copyPart` does may wait for `alongside`.
     std::function<void()> goingAlone;
 };
 
@@ -67,10 +77,9 @@ private:
 
 // Backs up every folder of `work` on up to `workers` threads at once, and
 // meanwhile runs `alongside` on the calling thread; returns once both are
-// done. Folders are taken in list order, each by one worker that goes
-// through all of its files: the workers copy into different folders, so
-// they never contend for one folder's entries, and each folder's files are
-// copied in its listing's order.
+// done. Folders are readied in list order, one worker each; their parts are
+// then handed out in order, the parts of earlier folders first, to every
+// worker that is free, so that one large folder is copied by all of them.
 //
 // The machine's limits cut the workers down rather than fail the run: no
 // more start than workersForDescriptors allows with what the process may
@@ -79,8 +88,9 @@ private:
 // can, the calling thread does it alone (FolderWork::goingAlone).
 //
 // When a worker or `alongside` throws, `stop` is called once (it must make
-// `alongside` and every `backUp` return soon), no further folder is started,
-// and the first exception is rethrown here once every thread has ended.
+// `alongside`, `ready` and every `copyPart` return soon), no further folder
+// is readied and no further part handed out, and the first exception is
+// rethrown here once every thread has ended.
 void runCopyWorkers(unsigned workers, const FolderWork& work, const std::function<void()>& alongside,
                     const std::function<void()>& stop);
 

@@ -1,5 +1,6 @@
 #include "engine/folder_backup.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/backup_log.h"
@@ -14,95 +15,127 @@ namespace engine {
 
 namespace {
 
-// One folder's backup, on the worker that took it.
-class FolderBackup {
-public:
-    FolderBackup(const FolderPlan& plan, std::size_t lane, const FileSteps& steps)
-        : plan_(plan), lane_(lane), steps_(steps) {}
+// Parts of at least this many files: fewer would cost more in handing them
+// out than they gain, and a small folder stays with one worker, in order.
+constexpr std::size_t kFewestFilesPerPart = 32;
+// And at most this many, so that the last parts of a large folder keep
+// every worker busy to its end.
+constexpr std::size_t kMostFilesPerPart = 512;
 
-    RunCounts run() {
-        try {
-            if (plan_.unmirrorable) throw *plan_.unmirrorable;
-            backUpFiles();
-        } catch (const platform::Failure& failure) {
-            logFolderFailure(failure);
-        }
-        steps_.log.endLane(lane_);
-        return counts_;
-    }
+// Parts enough for each worker to take a few of a folder of `files` files.
+std::size_t filesPerPart(std::size_t files, std::size_t workers) {
+    return std::clamp(files / (4 * std::max<std::size_t>(workers, 1)), kFewestFilesPerPart, kMostFilesPerPart);
+}
 
-private:
-    void backUpFiles() {
+}  // namespace
+
+void ProgressLine::show(const std::string& text) {
+    const std::lock_guard one(mutex_);
+    observer_.showProgress(text);
+    shown_ = text;
+}
+
+void ProgressLine::endOn(const std::string& text) {
+    const std::lock_guard one(mutex_);
+    if (text.empty() || text == shown_) return;
+    observer_.showProgress(text);
+    shown_ = text;
+}
+
+FolderBackup::Readied FolderBackup::ready() {
+    RunCounts counts;
+    try {
+        if (plan_.unmirrorable) throw *plan_.unmirrorable;
         const std::string& destination = plan_.destination;
-        const platform::TargetFolder folder = CreateFolderChain(steps_.style, destination, plan_.entry)
-                                                  ? platform::TargetFolder::JustCreated
-                                                  : platform::TargetFolder::MayHoldTarget;
+        targetFolder_ = CreateFolderChain(steps_.style, destination, plan_.entry) ? platform::TargetFolder::JustCreated
+                                                                                  : platform::TargetFolder::MayHoldTarget;
         // Only a folder that was there before can hold what a killed copy left.
-        if (folder == platform::TargetFolder::MayHoldTarget) platform::removeStaleTemporaries(destination);
+        if (targetFolder_ == platform::TargetFolder::MayHoldTarget) platform::removeStaleTemporaries(destination);
         const std::string& prefix = plan_.sourcePrefix;
         platform::DirectoryListing listing(steps_.allFileTypes ? prefix : prefix + "*.dwg",
                                            platform::ListFilter::PlainFiles);
         TargetNames targetNames(destination);
-        // Reused for every file of the folder: only the name part changes.
-        std::string sourcePath = prefix;
-        std::string targetPath = destination;
-        while (std::optional<std::string> name = listing.next()) {
-            sourcePath.resize(prefix.size());
-            sourcePath += *name;
-            targetPath.resize(destination.size());
-            targetPath += *name;
-            if (!backUpFile(*name, sourcePath, targetPath, folder, targetNames)) return;
-        }
-    }
-
-    // Returns false when the run has been stopped.
-    bool backUpFile(const std::string& name, const std::string& sourcePath, const std::string& targetPath,
-                    platform::TargetFolder folder, TargetNames& targetNames) {
-        {
-            const std::lock_guard one(steps_.progressCall);
-            steps_.observer.showProgress(progressText(sourcePath, plan_.destination));
-        }
-        ++counts_.processed;
         try {
-            if (const std::optional<std::string> earlier = targetNames.clashOf(name)) {
-                throw platform::Failure(platform::kCopyingTo, EEXIST,
-                                        targetNames.clashDescription(plan_.sourcePrefix + *earlier), sourcePath);
+            while (std::optional<std::string> name = listing.next()) {
+                names_.push_back(std::move(*name));
             }
-            steps_.copy(sourcePath, targetPath, folder, steps_.writeBack);
         } catch (const platform::Failure& failure) {
-            ++counts_.notBackedUp;
-            return steps_.log.append(
-                lane_,
-                failureLine(platform::timeStamp(), sourcePath, logDescription(failure, failure.path() == sourcePath)),
-                OrderedLog::LineKind::Failure);
+            if (names_.empty()) throw;
+            // The files listed before it are backed up all the same.
+            brokenListing_ = failure;
         }
-        ++counts_.backedUp;
-        return steps_.log.append(lane_, successLine(platform::timeStamp(), sourcePath), OrderedLog::LineKind::BackedUp);
+        clashes_.reserve(names_.size());
+        for (const std::string& name : names_) {
+            const std::optional<std::string> earlier = targetNames.clashOf(name);
+            clashes_.push_back(earlier ? std::optional(targetNames.clashDescription(prefix + *earlier)) : std::nullopt);
+        }
+    } catch (const platform::Failure& failure) {
+        logFolderFailure(0, failure, counts);
+        steps_.log.endLane(lane_);
+        return {0, counts};
     }
-
-    // One line for the folder, counted as a file not backed up so the
-    // summary never shows a clean run. An entry without a root would read
-    // as the root folder itself; it is shown as it was given.
-    void logFolderFailure(const platform::Failure& failure) {
-        ++counts_.processed;
-        ++counts_.notBackedUp;
-        const std::string& entry = plan_.entry;
-        const bool ofEntry = failure.path() == entry || failure.path() == plan_.sourcePrefix;
-        steps_.log.append(lane_,
-                          failureLine(platform::timeStamp(),
-                                      platform::rootLength(steps_.style, entry) == 0 ? '"' + entry + '"'
-                                                                                       : plan_.sourcePrefix,
-                                      logDescription(failure, ofEntry)),
-                          OrderedLog::LineKind::Failure);
+    if (names_.empty()) {
+        steps_.log.endLane(lane_);
+        return {0, counts};
     }
+    namesPerPart_ = filesPerPart(names_.size(), steps_.workers);
+    const std::size_t parts = (names_.size() + namesPerPart_ - 1) / namesPerPart_;
+    lastProgress_ = progressText(plan_.sourcePrefix + names_.back(), plan_.destination);
+    partsLeft_ = parts;
+    steps_.log.divideLane(lane_, parts);
+    return {parts, counts};
+}
 
-    const FolderPlan& plan_;
-    const std::size_t lane_;
-    const FileSteps& steps_;
-    RunCounts counts_;
-};
+RunCounts FolderBackup::copyPart(std::size_t part) {
+    RunCounts counts;
+    const std::size_t end = std::min(names_.size(), (part + 1) * namesPerPart_);
+    bool going = true;
+    for (std::size_t i = part * namesPerPart_; going && i < end; ++i) going = backUpFile(part, i, counts);
+    const bool lastPart = end == names_.size();
+    if (going && lastPart && brokenListing_) logFolderFailure(part, *brokenListing_, counts);
+    steps_.log.endPart(lane_, part);
+    if (--partsLeft_ == 0) {
+        // Every part is done: the names are needed no more.
+        std::vector<std::string>().swap(names_);
+        std::vector<std::optional<std::string>>().swap(clashes_);
+    }
+    return counts;
+}
 
-}  // namespace
+// Returns false when the run has been stopped.
+bool FolderBackup::backUpFile(std::size_t part, std::size_t index, RunCounts& counts) {
+    const std::string sourcePath = plan_.sourcePrefix + names_[index];
+    steps_.progress.show(progressText(sourcePath, plan_.destination));
+    ++counts.processed;
+    try {
+        if (clashes_[index]) throw platform::Failure(platform::kCopyingTo, EEXIST, *clashes_[index], sourcePath);
+        steps_.copy(sourcePath, plan_.destination + names_[index], targetFolder_, steps_.writeBack);
+    } catch (const platform::Failure& failure) {
+        ++counts.notBackedUp;
+        return steps_.log.append(
+            lane_, part,
+            failureLine(platform::timeStamp(), sourcePath, logDescription(failure, failure.path() == sourcePath)),
+            OrderedLog::LineKind::Failure);
+    }
+    ++counts.backedUp;
+    return steps_.log.append(lane_, part, successLine(platform::timeStamp(), sourcePath),
+                             OrderedLog::LineKind::BackedUp);
+}
+
+// One line for the folder, counted as a file not backed up so the summary
+// never shows a clean run. An entry without a root would read as the root
+// folder itself; it is shown as it was given.
+void FolderBackup::logFolderFailure(std::size_t part, const platform::Failure& failure, RunCounts& counts) {
+    ++counts.processed;
+    ++counts.notBackedUp;
+    const std::string& entry = plan_.entry;
+    const bool ofEntry = failure.path() == entry || failure.path() == plan_.sourcePrefix;
+    steps_.log.append(lane_, part,
+                      failureLine(platform::timeStamp(),
+                                  platform::rootLength(steps_.style, entry) == 0 ? '"' + entry + '"' : plan_.sourcePrefix,
+                                  logDescription(failure, ofEntry)),
+                      OrderedLog::LineKind::Failure);
+}
 
 FolderPlan planFolder(platform::PathStyle style, const std::string& targetFolder, const std::string& entry) {
     FolderPlan plan{entry, platform::withTrailingSeparator(style, entry), {}, std::nullopt, !holdsLineBreak(entry)};
@@ -116,10 +149,6 @@ FolderPlan planFolder(platform::PathStyle style, const std::string& targetFolder
         plan.unmirrorable = failure;
     }
     return plan;
-}
-
-RunCounts backUpFolder(const FolderPlan& plan, std::size_t lane, const FileSteps& steps) {
-    return FolderBackup(plan, lane, steps).run();
 }
 
 }  // namespace engine

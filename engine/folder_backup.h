@@ -3,10 +3,12 @@
 // Internal to the run: what it knows of each entry of its folder list, and
 // the backup of one folder, as a worker does it.
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/backup_run.h"
 #include "engine/ordered_log.h"
@@ -34,24 +36,83 @@ struct FolderPlan {
 // The plan of `entry` for a run into `targetFolder`. Never throws.
 FolderPlan planFolder(platform::PathStyle style, const std::string& targetFolder, const std::string& entry);
 
+// The progress texts of a run's files, handed to the observer one at a
+// time, whichever worker copies the file.
+class ProgressLine {
+public:
+    explicit ProgressLine(RunObserver& observer) : observer_(observer) {}
+
+    void show(const std::string& text);
+    // Shows `text` once more unless it is what was shown last: after a run
+    // the field shows the last file of the log, whichever worker copied last.
+    void endOn(const std::string& text);
+
+private:
+    RunObserver& observer_;
+    std::mutex mutex_;
+    std::string shown_;
+};
+
 // What the backups of one run's folders share.
 struct FileSteps {
     OrderedLog& log;
-    RunObserver& observer;
-    // Held around each progress text, so the observer hears one at a time.
-    std::mutex& progressCall;
+    ProgressLine& progress;
     const CopyFile& copy;
     platform::WriteBack writeBack;
     bool allFileTypes;
     platform::PathStyle style;
+    // How many workers share a folder's files: a folder is cut into parts
+    // enough for all of them.
+    std::size_t workers;
 };
 
-// Backs up the folder of `plan` into the lane `lane` of the log: makes its
-// mirror, clears the stale temporaries of a mirror that was there before,
-// lists the folder and copies each file, one line each. A folder that cannot
-// be gone through (or no further) is one failure line, counted as a file not
-// backed up. Ends the lane and returns the folder's counts; stops at its
-// next file once the log is abandoned. Throws only what the observer throws.
-RunCounts backUpFolder(const FolderPlan& plan, std::size_t lane, const FileSteps& steps);
+// One folder of a run on its way, in the lane `lane` of the log: readied on
+// one worker, its parts then copied on any. Counts are the caller's to add.
+class FolderBackup {
+public:
+    FolderBackup(const FolderPlan& plan, std::size_t lane, const FileSteps& steps)
+        : plan_(plan), lane_(lane), steps_(steps) {}
+
+    struct Readied {
+        std::size_t parts;  // 0: nothing to copy, the lane has ended
+        RunCounts counts;   // of a folder that failed here
+    };
+
+    // Makes the mirror, clears the stale temporaries of a mirror that was
+    // there before, lists the folder and finds the names that are one on the
+    // target; divides the lane into the parts its files are copied in. A
+    // folder that cannot be gone through is one failure line, counted as a
+    // file not backed up. Throws only what the observer throws.
+    Readied ready();
+
+    // Copies the files of part `part`, one line each in that part of the
+    // lane, and ends the part; a listing that broke off is the last part's
+    // last line. Stops at its next file once the log is abandoned. Returns
+    // the part's counts. Throws only what the observer throws.
+    RunCounts copyPart(std::size_t part);
+
+    // The progress text of the folder's last file; empty before it is
+    // readied, or when it has no file.
+    const std::string& lastProgress() const { return lastProgress_; }
+
+private:
+    bool backUpFile(std::size_t part, std::size_t index, RunCounts& counts);
+    void logFolderFailure(std::size_t part, const platform::Failure& failure, RunCounts& counts);
+
+    const FolderPlan& plan_;
+    const std::size_t lane_;
+    const FileSteps& steps_;
+    platform::TargetFolder targetFolder_ = platform::TargetFolder::MayHoldTarget;
+    std::vector<std::string> names_;
+    // For each name that is one on the target with an earlier name of the
+    // folder, what its failure line says.
+    std::vector<std::optional<std::string>> clashes_;
+    // Where the listing broke off after some names.
+    std::optional<platform::Failure> brokenListing_;
+    std::size_t namesPerPart_ = 1;
+    std::string lastProgress_;
+    // Parts not yet copied: the last one done lets the names go.
+    std::atomic<std::size_t> partsLeft_{0};
+};
 
 }  // namespace engine

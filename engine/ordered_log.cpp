@@ -1,20 +1,28 @@
 #include "engine/ordered_log.h"
 
+#include <algorithm>
+
 namespace engine {
 
 OrderedLog::OrderedLog(std::size_t lanes, std::size_t windowBytes) : lanes_(lanes), windowBytes_(windowBytes) {}
 
-bool OrderedLog::append(std::size_t lane, std::string_view line, LineKind kind) {
+void OrderedLog::divideLane(std::size_t lane, std::size_t parts) {
+    const std::lock_guard lock(mutex_);
+    lanes_[lane].parts.resize(std::max<std::size_t>(parts, 1));
+}
+
+bool OrderedLog::append(std::size_t lane, std::size_t part, std::string_view line, LineKind kind) {
     std::unique_lock lock(mutex_);
-    // The lane in front waits only for its own lines to be taken, which
-    // always happens; a later lane waits for the window, which the front
+    // The part in front waits only for its own lines to be taken, which
+    // always happens; a later part waits for the window, which the front
     // empties by moving on.
     roomMade_.wait(lock, [&] {
         if (abandoned_ || handOn_) return true;
-        return lane == front_ ? lanes_[lane].lines.text.size() < windowBytes_ : heldBytes_ < windowBytes_;
+        return inFront(lane, part) ? lanes_[lane].parts[part].lines.text.size() < windowBytes_
+                                   : heldBytes_ < windowBytes_;
     });
     if (abandoned_) return false;
-    Lines& lines = lanes_[lane].lines;
+    Lines& lines = lanes_[lane].parts[part].lines;
     std::string& text = lines.text;
     if (kind == LineKind::Failure) lines.failures.push_back({text.size(), line.size()});
     text.append(line);
@@ -22,7 +30,7 @@ bool OrderedLog::append(std::size_t lane, std::string_view line, LineKind kind) 
     heldBytes_ += line.size() + 2;
     if (handOn_) {
         handOnFront(lock);
-    } else if (lane == front_) {
+    } else if (inFront(lane, part)) {
         frontReady_.notify_one();
     }
     return true;
@@ -45,25 +53,26 @@ void OrderedLog::handOnWhenAppended(std::function<void(const Lines&)> handOn) {
     handOn_ = std::move(handOn);
 }
 
-void OrderedLog::endLane(std::size_t lane) {
+void OrderedLog::endPart(std::size_t lane, std::size_t part) {
     const std::lock_guard lock(mutex_);
-    lanes_[lane].ended = true;
-    if (lane == front_) frontReady_.notify_one();
+    lanes_[lane].parts[part].ended = true;
+    if (inFront(lane, part)) frontReady_.notify_one();
 }
 
 bool OrderedLog::collectFront(Lines& out) {
     bool moved = false;
     while (front_ < lanes_.size()) {
         Lane& lane = lanes_[front_];
-        if (!lane.lines.text.empty()) {
-            // One lane's lines at a time, handed over whole rather than
-            // copied: a lane held back may fill the window alone.
+        Part& part = lane.parts[lane.front];
+        if (!part.lines.text.empty()) {
+            // One part's lines at a time, handed over whole rather than
+            // copied: a part held back may fill the window alone.
             if (!out.text.empty()) break;
-            std::swap(out, lane.lines);
+            std::swap(out, part.lines);
         }
-        if (!lane.ended) break;
-        ++front_;
+        if (!part.ended) break;
         moved = true;
+        if (++lane.front == lane.parts.size()) ++front_;
     }
     return moved;
 }

@@ -12,10 +12,11 @@
 namespace engine {
 
 // The run's log lines in the order of the folder list and of each folder's
-// listing, whatever order the workers finish in. Each folder is a lane that
-// one thread fills in its own order. The lane in front (the first that has
-// not ended) is handed on as its lines come; a later lane's lines wait here
-// until every lane before it has ended. What waits is held up to a window of
+// listing, whatever order the workers finish in. Each folder is a lane, made
+// of one part or of as many as divideLane gives it, each part filled by one
+// thread in its own order. The part in front (the first that has not ended)
+// is handed on as its lines come; a later part's lines wait here until every
+// part before it has ended. What waits is held up to a window of
 // `windowBytes`: once that is full, a later lane's next line blocks until
 // the front moves on. The lane in front never blocks, so the log always
 // moves, and memory stays bounded whatever the number of files.
@@ -39,15 +40,23 @@ public:
 
     OrderedLog(std::size_t lanes, std::size_t windowBytes);
 
-    // Adds `line` (without a line end) as the next line of `lane`. Blocks
-    // while the window is full and `lane` is not in front. Returns false,
-    // without adding anything, once the log has been abandoned: the caller
-    // should stop.
-    bool append(std::size_t lane, std::string_view line, LineKind kind);
+    // Gives `lane` `parts` parts (at least one), in their order, before
+    // anything is added to it.
+    void divideLane(std::size_t lane, std::size_t parts);
 
-    // Says that `lane` has no more lines. Every lane must end, empty or not,
-    // before the lanes after it can be handed on.
-    void endLane(std::size_t lane);
+    // Adds `line` (without a line end) as the next line of part `part` of
+    // `lane`. Blocks while the window is full and the part is not in front.
+    // Returns false, without adding anything, once the log has been
+    // abandoned: the caller should stop.
+    bool append(std::size_t lane, std::size_t part, std::string_view line, LineKind kind);
+    // The same for a lane of one part.
+    bool append(std::size_t lane, std::string_view line, LineKind kind) { return append(lane, 0, line, kind); }
+
+    // Says that part `part` of `lane` has no more lines. Every part must end,
+    // empty or not, before the parts after it can be handed on.
+    void endPart(std::size_t lane, std::size_t part);
+    // The same for a lane of one part.
+    void endLane(std::size_t lane) { endPart(lane, 0); }
 
     // Waits until lines are next in order and returns them in order: all
     // that one lane has ready (the next call returns the next lane's).
@@ -67,13 +76,19 @@ public:
     void handOnWhenAppended(std::function<void(const Lines&)> handOn);
 
 private:
-    struct Lane {
+    struct Part {
         Lines lines;  // not yet handed on
         bool ended = false;
     };
+    struct Lane {
+        std::vector<Part> parts = std::vector<Part>(1);
+        std::size_t front = 0;  // the first part that has not ended
+    };
 
-    // Moves the lines of one lane into `out`: the first, from the front on,
-    // that has any. Lanes that have ended are passed on the way; returns
+    bool inFront(std::size_t lane, std::size_t part) const { return lane == front_ && part == lanes_[lane].front; }
+
+    // Moves the lines of one part into `out`: the first, from the front on,
+    // that has any. Parts that have ended are passed on the way; returns
     // whether the front moved.
     bool collectFront(Lines& out);
 

@@ -24,7 +24,8 @@ public:
     // the destination folder).
     std::optional<std::string> clashOf(const std::string& name);
 
-    // What the failure line of a name that clashes with `earlierName` says.
+    // What the failure line of a name that clashes with the file at
+    // `earlierSourcePath` says.
     std::string clashDescription(const std::string& earlierSourcePath) const;
 
 private:

@@ -134,6 +134,7 @@ TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
     const Counts oneCounts = countsOf(run(folders, settings));
     const std::vector<std::string> oneLog = log();
     std::vector<std::string> oneProgress = observer.progress;
+    const std::string oneLastProgress = oneProgress.back();
     std::sort(oneProgress.begin(), oneProgress.end());
     const std::vector<std::string> oneFailureLines = observer.failureLines;
     const std::map<std::string, std::string> oneTarget = filesUnder(target);
@@ -149,7 +150,12 @@ TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
         EXPECT_EQ(countsOf(run(folders, settings)), oneCounts);
         EXPECT_EQ(log(), oneLog);
         EXPECT_EQ(observer.failureLines, oneFailureLines) << "failure lines told in the log's order";
+        // Every file's text, and the last file of the log's once more at the
+        // end where another worker told of its file after it.
         std::vector<std::string> progress = observer.progress;
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), oneLastProgress);
+        if (progress.size() == oneProgress.size() + 1) progress.pop_back();
         std::sort(progress.begin(), progress.end());
         EXPECT_EQ(progress, oneProgress);
         EXPECT_EQ(filesUnder(target), oneTarget);
@@ -257,8 +263,8 @@ TEST_F(ParallelRun, FlushComesOnceAfterEveryCopyAndEveryLine) {
     EXPECT_EQ(linesAtFlush, 60u);
 }
 
-// Early write back overlaps the flush with the copying of other workers;
-// a lone worker is slower with it.
+// Early write back overlaps the flush with the copying of other workers,
+// also of one folder's files; a lone worker is slower with it.
 TEST_F(ParallelRun, CopiesAskForEarlyWriteBackWhenMoreThanOneWorkerRuns) {
     const std::vector<std::string> three = {folderWith("src/a", 2), folderWith("src/b", 2), folderWith("src/c", 2)};
     struct Case {
@@ -266,7 +272,7 @@ TEST_F(ParallelRun, CopiesAskForEarlyWriteBackWhenMoreThanOneWorkerRuns) {
         std::size_t folders;
         platform::WriteBack expected;
     };
-    for (const Case& c : {Case{1, 3, platform::WriteBack::WithFlush}, Case{4, 1, platform::WriteBack::WithFlush},
+    for (const Case& c : {Case{1, 3, platform::WriteBack::WithFlush}, Case{4, 1, platform::WriteBack::Early},
                           Case{2, 3, platform::WriteBack::Early}, Case{8, 3, platform::WriteBack::Early}}) {
         SCOPED_TRACE(std::to_string(c.workers) + " workers, " + std::to_string(c.folders) + " folders");
         test_support::removeAll(target);
@@ -317,6 +323,47 @@ TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {
     // The workers stop at their next file, not at the end of their folders:
     // each of the others may be at one file of its own when the throw comes.
     EXPECT_LE(throwing.progress.size(), 7u + settings.workers);
+}
+
+// Whatever the timing, a run ends as one that copies one file after the
+// other: the progress field on the last file of the log, though another
+// worker was the last to tell of its file.
+TEST_F(ParallelRun, TheProgressFieldEndsOnTheLastFileOfTheLog) {
+    const std::string slow = folderWith("src/slow", 3);
+    const std::string quick = folderWith("src/quick", 3);
+    const std::vector<std::string> slowFiles = listedDrawings(slow);
+    const std::vector<std::string> quickFiles = listedDrawings(quick);
+    engine::RunSettings settings;
+    settings.workers = 2;
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
+        // The slow folder's last file is told of only once the quick folder is done.
+        if (source == slowFiles[1]) std::this_thread::sleep_for(100ms);
+        platform::copyFile(source, copy, folder, writeBack);
+    };
+
+    run({slow, quick}, settings);
+
+    ASSERT_FALSE(observer.progress.empty());
+    EXPECT_EQ(observer.progress.back(), engine::progressText(quickFiles.back(), mirrorOf(target, quick)));
+}
+
+// A folder that is an earlier folder's mirror is listed once that folder is
+// copied into it, as in a run of one folder after the other.
+TEST_F(ParallelRun, AFolderThatIsAnEarlierOnesMirrorIsListedOnceItIsCopiedInto) {
+    const std::string jobs = folderWith("src/jobs", 5);
+    const std::string mirror = mirrorOf(target, jobs);
+    folderWith(mirror.substr(work.path().size() + 1), 3);  // what an earlier backup left there
+    engine::RunSettings settings;
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
+        std::this_thread::sleep_for(5ms);
+        platform::copyFile(source, copy, folder, writeBack);
+    };
+    const std::string mirrorEntry = mirror.substr(0, mirror.size() - 1);
+
+    settings.workers = 8;
+    EXPECT_EQ(countsOf(run({jobs, mirrorEntry}, settings)), Counts(5 + 5, 5 + 5, 0));
 }
 
 }  // namespace

@@ -20,55 +20,72 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What the workers did with the folders of one run.
+// What the workers did with the folders of one run: each folder is readied,
+// then copied in two parts; it is at work from the start of its readying to
+// the end of its last part.
 class Recorder {
 public:
-    explicit Recorder(std::vector<std::string> destinations) : destinations_(std::move(destinations)) {}
+    Recorder(std::vector<std::string> sources, std::vector<std::string> destinations)
+        : sources_(std::move(sources)), destinations_(std::move(destinations)), partsLeft_(destinations_.size(), 2) {}
 
     engine::FolderWork work(std::map<std::size_t, std::chrono::milliseconds> slow = {}) {
-        return {destinations_,
-                [this, slow](std::size_t i) {
+        return {sources_, destinations_,
+                [this](std::size_t i) {
                     begin(i);
+                    return std::size_t{2};
+                },
+                [this, slow](std::size_t i, std::size_t) {
                     if (const auto found = slow.find(i); found != slow.end()) std::this_thread::sleep_for(found->second);
-                    end(i);
+                    partDone(i);
                 },
                 {}};
     }
 
-    // 0 when every folder was backed up once, no two with one destination
-    // at once, and those with one destination in list order; else what went
-    // wrong, as an exit code.
+    // 0 when every folder was backed up once, never two at work at once
+    // where one writes into what the other reads or writes, and those in
+    // list order; else what went wrong, as an exit code.
     int verdict() const {
         if (overlapped_) return 3;
         if (begun_.size() != destinations_.size()) return 4;
         for (std::size_t a = 0; a < begun_.size(); ++a) {
             for (std::size_t b = a + 1; b < begun_.size(); ++b) {
-                if (destinations_[begun_[a]] == destinations_[begun_[b]] && begun_[a] > begun_[b]) return 5;
+                if (conflict(begun_[a], begun_[b]) && begun_[a] > begun_[b]) return 5;
             }
         }
         return 0;
     }
 
 private:
+    bool conflict(std::size_t a, std::size_t b) const {
+        const auto same = [](const std::string& x, const std::string& y) { return !x.empty() && x == y; };
+        return same(destinations_[a], destinations_[b]) || same(destinations_[a], sources_[b]) ||
+               same(sources_[a], destinations_[b]);
+    }
     void begin(std::size_t i) {
         const std::lock_guard lock(mutex_);
+        for (const std::size_t other : atWork_) {
+            if (conflict(other, i)) overlapped_ = true;
+        }
+        atWork_.push_back(i);
         begun_.push_back(i);
-        if (++active_[destinations_[i]] > 1) overlapped_ = true;
     }
-    void end(std::size_t i) {
+    void partDone(std::size_t i) {
         const std::lock_guard lock(mutex_);
-        --active_[destinations_[i]];
+        if (--partsLeft_[i] == 0) std::erase(atWork_, i);
     }
 
+    const std::vector<std::string> sources_;
     const std::vector<std::string> destinations_;
     std::mutex mutex_;
+    std::vector<int> partsLeft_;
     std::vector<std::size_t> begun_;
-    std::map<std::string, int> active_;
+    std::vector<std::size_t> atWork_;
     bool overlapped_ = false;
 };
 
 struct PatternCase {
     const char* name;
+    std::vector<std::string> sources;
     std::vector<std::string> destinations;
     unsigned workers;
     std::map<std::size_t, std::chrono::milliseconds> slow;
@@ -82,7 +99,7 @@ TEST_P(CopyWorkerPatterns, BackEveryFolderUpOnceAndNeverTwoIntoOneFolderAtOnce) 
     const PatternCase& c = GetParam();
     EXPECT_EQ(test_support::runInChildWithin(30,
                                              [&] {
-                                                 Recorder recorder(c.destinations);
+                                                 Recorder recorder(c.sources, c.destinations);
                                                  const engine::FolderWork work = recorder.work(c.slow);
                                                  engine::runCopyWorkers(c.workers, work, [] {}, [] {});
                                                  return recorder.verdict();
@@ -93,13 +110,22 @@ TEST_P(CopyWorkerPatterns, BackEveryFolderUpOnceAndNeverTwoIntoOneFolderAtOnce) 
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, CopyWorkerPatterns,
-    testing::Values(PatternCase{"AllApart", {"a", "b", "c", "d", "e"}, 4, {{0, 20ms}}},
-                    PatternCase{"OneFolderListedThrice", {"a", "a", "a"}, 3, {{0, 20ms}}},
-                    PatternCase{"Interleaved", {"a", "b", "a", "b", "a", "b"}, 4, {{0, 20ms}, {1, 10ms}}},
-                    PatternCase{"AllAlike", {"a", "a", "a", "a", "a", "a", "a", "a"}, 8, {{0, 10ms}}},
+    testing::Values(PatternCase{"AllApart", {"1", "2", "3", "4", "5"}, {"a", "b", "c", "d", "e"}, 4, {{0, 20ms}}},
+                    PatternCase{"OneFolderListedThrice", {"1", "1", "1"}, {"a", "a", "a"}, 3, {{0, 20ms}}},
+                    PatternCase{"Interleaved",
+                                {"1", "2", "1", "2", "1", "2"},
+                                {"a", "b", "a", "b", "a", "b"},
+                                4,
+                                {{0, 20ms}, {1, 10ms}}},
+                    PatternCase{"AllAlike", std::vector<std::string>(8, "1"), std::vector<std::string>(8, "a"), 8,
+                                {{0, 10ms}}},
                     // Two wait for the slow one at once: its end must wake both.
-                    PatternCase{"TwoWaitBehindASlowOne", {"a", "a", "b", "a"}, 4, {{0, 50ms}}},
-                    PatternCase{"NoDestination", {"", "", "a", ""}, 2, {}}),
+                    PatternCase{"TwoWaitBehindASlowOne", {"1", "1", "2", "1"}, {"a", "a", "b", "a"}, 4, {{0, 50ms}}},
+                    // The second folder is the first one's mirror: listed
+                    // only once the first is copied into it.
+                    PatternCase{"ASourceThatIsAnEarlierMirror", {"1", "a", "2"}, {"a", "b", "c"}, 4, {{0, 30ms}}},
+                    PatternCase{"AMirrorOfALaterSource", {"1", "2"}, {"2", "b"}, 4, {{0, 30ms}}},
+                    PatternCase{"NoDestination", {"1", "2", "3", "4"}, {"", "", "a", ""}, 2, {}}),
     [](const testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.name); });
 
 // A folder that fails ends the run: no later folder starts, and the failure
@@ -110,17 +136,21 @@ TEST(CopyWorkers, TheFirstFailureStopsTheClaimsAndIsTheOneRethrown) {
                                              [] {
                                                  std::vector<std::size_t> started;
                                                  std::mutex mutex;
+                                                 const std::vector<std::string> folders{"0", "1", "2",
+                                                                                        "3", "4", "5"};
                                                  const engine::FolderWork work{
-                                                     {"0", "1", "2", "3", "4", "5"},
+                                                     folders, folders,
                                                      [&](std::size_t i) {
                                                          {
                                                              const std::lock_guard lock(mutex);
                                                              started.push_back(i);
                                                          }
                                                          if (i == 0) throw std::runtime_error("first");
+                                                         // Still at work when the failure comes.
                                                          std::this_thread::sleep_for(30ms);
+                                                         return std::size_t{1};
                                                      },
-                                                     {}};
+                                                     [](std::size_t, std::size_t) {}, {}};
                                                  int stops = 0;
                                                  try {
                                                      engine::runCopyWorkers(2, work, [] {}, [&] { ++stops; });
@@ -142,8 +172,8 @@ TEST(CopyWorkers, TheFirstFailureStopsTheClaimsAndIsTheOneRethrown) {
                                              [] {
                                                  std::atomic<bool> firstThrown{false};
                                                  const engine::FolderWork work{
-                                                     {"0", "1"},
-                                                     [&](std::size_t i) {
+                                                     {"0", "1"}, {"0", "1"},
+                                                     [&](std::size_t i) -> std::size_t {
                                                          if (i == 0) {
                                                              firstThrown = true;
                                                              throw std::runtime_error("first");
@@ -152,6 +182,7 @@ TEST(CopyWorkers, TheFirstFailureStopsTheClaimsAndIsTheOneRethrown) {
                                                          std::this_thread::sleep_for(20ms);
                                                          throw std::runtime_error("second");
                                                      },
+                                                     {},
                                                      {}};
                                                  try {
                                                      engine::runCopyWorkers(2, work, [] {}, [] {});
@@ -161,6 +192,29 @@ TEST(CopyWorkers, TheFirstFailureStopsTheClaimsAndIsTheOneRethrown) {
                                                  return 1;
                                              }),
               0);
+}
+
+// One folder keeps every worker busy: its parts are copied at once.
+TEST(CopyWorkers, ShareTheFilesOfOneFolder) {
+    EXPECT_GT(test_support::runInChildWithin(30,
+                                             [] {
+                                                 std::atomic<int> atOnce{0};
+                                                 std::atomic<int> most{0};
+                                                 const engine::FolderWork work{
+                                                     {"1"}, {"a"}, [](std::size_t) { return std::size_t{8}; },
+                                                     [&](std::size_t, std::size_t) {
+                                                         const int now = ++atOnce;
+                                                         int seen = most;
+                                                         while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                                                         }
+                                                         std::this_thread::sleep_for(30ms);
+                                                         --atOnce;
+                                                     },
+                                                     {}};
+                                                 engine::runCopyWorkers(4, work, [] {}, [] {});
+                                                 return most.load();
+                                             }),
+              1);
 }
 
 }  // namespace
