@@ -21,6 +21,8 @@ packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth c
   exfatprogs exfat-fuse dosfstools fusefat ntfs-3g)
 # The package's checker, and help2man for its manual page (made from --help).
 packages+=(lintian help2man)
+# xprop and xwininfo, which read what the program tells the X display.
+packages+=(x11-utils)
 
 # libFuzzer comes in the runtime package of one clang version; it must be the
 # version of the clang++ the fuzz build uses, known only once clang is there.
