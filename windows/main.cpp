@@ -50,7 +50,8 @@ int main(int argc, char* argv[]) {
         const std::string programFolder = platform::programFolder();
         const std::optional<platform::FileLock> claim = windows::claimProgramFolder(programFolder, messages);
         if (!claim) return 1;
-        windows::Form1 form1(windows::desktopServices(programFolder, messages, end, platform::flushFileSystem, openers));
+        windows::Form1 form1(
+            windows::desktopServices(programFolder, messages, end, platform::flushFileSystem, openers));
         form1.show();
         return application.exec();
     } catch (const platform::Failure& failure) {

@@ -49,9 +49,11 @@ grep -qxF 'ExecStart=/usr/bin/drawing-backup --backup' "$content/usr/lib/systemd
   || fail "the service does not start /usr/bin/drawing-backup --backup"
 grep -qE '^Keywords=[^;]+;' "$entry" || fail "the desktop entry has no Keywords"
 version=$(dpkg-deb -f "$deb" Version)
-changelog_version=$(zcat "$content/usr/share/doc/brisquel-drawing-backup/changelog.gz" | sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')
+changelog=$content/usr/share/doc/brisquel-drawing-backup/changelog.gz
+changelog_version=$(zcat "$changelog" | sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "the changelog's latest entry is $changelog_version, the package $version"
-zcat "$content/usr/share/man/man1/drawing-backup.1.gz" | grep -qF '\-\-backup' || fail "the manual page does not tell --backup"
+zcat "$content/usr/share/man/man1/drawing-backup.1.gz" | grep -qF '\-\-backup' \
+  || fail "the manual page does not tell --backup"
 
 # Removal: links that enable the units for every user go with the package;
 # a link of that name to another unit, and other links, stay.
@@ -66,14 +68,14 @@ ln -s /etc/systemd/user/drawing-backup.timer "$root/etc/systemd/user/default.tar
 dpkg-deb -e "$deb" "$root/control"
 DPKG_ROOT=$root "$root/control/postrm" remove
 left=$(cd "$root/etc" && find . -type l | sort | tr '\n' ' ')
-[ "$left" = "./systemd/user/default.target.wants/drawing-backup.timer ./systemd/user/timers.target.wants/other.timer " ] \
-  || fail "after removal the links left are: $left"
+kept="./systemd/user/default.target.wants/drawing-backup.timer ./systemd/user/timers.target.wants/other.timer "
+[ "$left" = "$kept" ] || fail "after removal the links left are: $left"
 DPKG_ROOT=$root "$root/control/postrm" purge || fail "postrm purge failed once the links were gone"
 
 # Lintian warns against being run as root; the package is read as nobody.
 as_nobody=()
 [ "$(id -u)" -ne 0 ] || as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp)
-lintian_out=$("${as_nobody[@]}" lintian --display-level '>=pedantic' --fail-on error,warning,info,pedantic "$deb" 2>&1) \
-  || fail "lintian: $lintian_out"
+lintian_out=$("${as_nobody[@]}" lintian --display-level '>=pedantic' --fail-on error,warning,info,pedantic \
+  "$deb" 2>&1) || fail "lintian: $lintian_out"
 echo "lintian: no tags${lintian_out:+ (${lintian_out//$'\n'/; })}"
 echo "package checked: $deb ($(wc -l <<<"$files") entries; Depends: $depends)"

@@ -59,8 +59,8 @@ void WatchedProgramStarter::start(const std::vector<std::string>& arguments) {
     connect(process, &QProcess::finished, this, [this, process, program, given] {
         process->deleteLater();
         if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) return;
-        messages_.show(platform::Failure(kOpening, process->exitCode(), complaintOf(*process, program), given).message(),
-                       MessageIcon::Critical, kProgramTitle);
+        const platform::Failure failure(kOpening, process->exitCode(), complaintOf(*process, program), given);
+        messages_.show(failure.message(), MessageIcon::Critical, kProgramTitle);
     });
 }
 
