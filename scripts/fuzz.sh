@@ -9,7 +9,7 @@ seconds=${1:-60}
 build_dir=build-fuzz
 
 CXX=clang++ cmake -S tests/fuzz -B "$build_dir" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" >/dev/null
+cmake --build "$build_dir" -j "${BUILD_JOBS:-$(nproc)}" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

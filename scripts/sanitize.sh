@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-asan}
 cmake -S . -B "$build_dir" "${@:--DBACKUP_SANITIZE=ON}" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${BUILD_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A race ends the process that has it, a forked child included, so the test

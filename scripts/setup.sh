@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a Debian machine, and the packages named
 # as arguments. As root it installs; otherwise it prints the line to run.
+#   scripts/setup.sh [--program] [PACKAGE...]
+# --program: only what building and starting the program needs, none of the
+# test tools.
 set -euo pipefail
+
+program_only=false
+if [ "${1:-}" = --program ]; then
+  program_only=true
+  shift
+fi
+
+# The compiler, CMake, Qt and the font the windows are laid out in.
+program_packages=(cmake g++ make qt6-base-dev fonts-liberation pkg-config libmount-dev)
 
 packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth clang rsync python3
   pkg-config libmount-dev
@@ -10,6 +22,10 @@ packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth c
   exfatprogs exfat-fuse dosfstools fusefat ntfs-3g
   # and a network share, served over SSH on the loopback address.
   openssh-server openssh-client sshfs)
+# The package's checker, and help2man for its manual page (made from --help).
+packages+=(lintian help2man)
+# xprop and xwininfo, which read what the program tells the X display.
+packages+=(x11-utils)
 
 # libFuzzer comes in the runtime package of one clang version; it must be the
 # version of the clang++ the fuzz build uses, known only once clang is there.
@@ -24,9 +40,15 @@ missing_of() {
   done
 }
 
+if $program_only; then
+  packages=("${program_packages[@]}")
+fi
+# The fuzz build's runtime belongs to the test tools.
+fuzz_runtime() { ! $program_only && command -v clang++ >/dev/null; }
+
 mapfile -t missing < <(
   missing_of "${packages[@]}" "$@"
-  if command -v clang++ >/dev/null; then missing_of "$(clang_runtime)"; fi
+  if fuzz_runtime; then missing_of "$(clang_runtime)"; fi
 )
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -34,13 +56,15 @@ if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  mapfile -t missing < <(missing_of "$(clang_runtime)")
-  if [ ${#missing[@]} -ne 0 ]; then
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if fuzz_runtime; then
+    mapfile -t missing < <(missing_of "$(clang_runtime)")
+    if [ ${#missing[@]} -ne 0 ]; then
+      apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
   fi
 else
   echo "Missing packages. Install them with:" >&2
-  if command -v clang++ >/dev/null; then
+  if $program_only || command -v clang++ >/dev/null; then
     echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
   else
     echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]} &&" >&2

@@ -3,7 +3,8 @@
 # and checks what it holds; then the whole suite again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, again under ThreadSanitizer, a short fuzz
 # run of the selection files and the path rules, and the Windows step: the
-# program built for Windows and its tests run under Wine.
+# program built for Windows and its tests run under Wine. BUILD_JOBS caps the
+# compilers of every build it makes (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

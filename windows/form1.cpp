@@ -9,6 +9,7 @@
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "platform/url_opener.h"
+#include "windows/controls/accessible_names.h"
 #include "windows/controls/click_label.h"
 #include "windows/controls/drive_list.h"
 #include "windows/controls/folder_field.h"
@@ -75,6 +76,7 @@ Form1::Form1(const WindowServices& services)
     place(check1_, "Check1", {240, 4680, 255, 255});
     // The check box's caption; a click on it does nothing.
     QLabel* label7 = makeLabel(this, "Label7", "Backup ALL File Types", {600, 4680, 1935, 255});
+    check1_->setAccessibleName(label7->text());
     auto* label4 = new ClickLabel(QString::fromUtf8(kMakerAddress), this);
     place(label4, "Label4", {3120, 4680, 2175, 255});
     QFont underlined = arialBold();
@@ -91,6 +93,7 @@ Form1::Form1(const WindowServices& services)
     setTabChain({drive1_, dir1_, label1, command5, command6, command3, command4, command1, check1_, command2,
                  command7, list1_, label3, text1_, label4, label5, label6_, label2, text2_, label7});
     drive1_->setFocus();
+    nameControls(*this);
 
     connect(drive1_, &DriveList::changed, this, &Form1::driveChanged);
     connect(dir1_, &FolderList::changed, this, &Form1::folderChanged);

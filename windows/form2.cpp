@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "windows/controls/accessible_names.h"
 #include "windows/controls/drive_list.h"
 #include "windows/controls/folder_list.h"
 #include "windows/form1.h"
@@ -39,6 +40,7 @@ Form2::Form2(Form1& main, const WindowServices& services)
 
     setTabChain({drive1_, dir1_, command1, command2, label1});
     drive1_->setFocus();
+    nameControls(*this);
 
     connect(drive1_, &DriveList::changed, this, &Form2::driveChanged);
     connect(dir1_, &FolderList::openFailed, this,

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "windows/controls/accessible_names.h"
 #include "windows/form1.h"
 #include "windows/program_icon.h"
 
@@ -24,6 +25,7 @@ Form3::Form3(Form1& main, const WindowServices& services)
     place(picture1, "Picture1", {120, 0, 495, 495});
     picture1->setPixmap(QPixmap::fromImage(programIconImage(32)));
     picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picture1->setAccessibleName("Program icon");
     QLabel* label1 = makeLabel(this, "Label1", "Brisquel Drawing Backup Complete", {720, 120, 3375, 255});
     label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label2_ = makeCountLabel(this, "Label2", {960, 600, 735, 255});
@@ -41,6 +43,7 @@ Form3::Form3(Form1& main, const WindowServices& services)
 
     setTabChain({label1, command1, command2, command3, label2_, label3, label4_, label5_, label6, label7, picture1});
     command1->setFocus();
+    nameControls(*this);
 
     connect(command1, &QPushButton::clicked, this, &Form3::continueWithMain);
     connect(command2, &QPushButton::clicked, this, &Form3::exitProgram);

@@ -8,6 +8,7 @@
 #include "windows/desktop/desktop_services.h"
 #include "windows/desktop/message_boxes.h"
 #include "windows/desktop/program_end.h"
+#include "windows/desktop/watched_program_starter.h"
 #include "windows/form1.h"
 #include "windows/program_start.h"
 
@@ -40,14 +41,17 @@ int main(int argc, char* argv[]) {
     // Only the end service ends the program: hiding the last window, or closing
     // a message box while no window is shown, must not.
     QApplication::setQuitOnLastWindowClosed(false);
+    windows::nameProgramForDesktop();
 
     windows::DesktopMessageBoxes messages;
     windows::QuitApplication end;
+    windows::WatchedProgramStarter openers(messages);
     try {
         const std::string programFolder = platform::programFolder();
         const std::optional<platform::FileLock> claim = windows::claimProgramFolder(programFolder, messages);
         if (!claim) return 1;
-        windows::Form1 form1(windows::desktopServices(programFolder, messages, end, platform::flushFileSystem));
+        windows::Form1 form1(
+            windows::desktopServices(programFolder, messages, end, platform::flushFileSystem, openers));
         form1.show();
         return application.exec();
     } catch (const platform::Failure& failure) {

@@ -1,5 +1,7 @@
 #include "windows/program_start.h"
 
+#include <QGuiApplication>
+
 #include "engine/program_folder_lock.h"
 
 namespace windows {
@@ -17,6 +19,11 @@ std::optional<platform::FileLock> claimProgramFolder(const std::string& programF
         showFailure(messages, failure);
         return std::nullopt;
     }
+}
+
+void nameProgramForDesktop() {
+    QGuiApplication::setApplicationName(kWindowClass);
+    QGuiApplication::setDesktopFileName(kDesktopEntry);
 }
 
 }  // namespace windows

@@ -17,4 +17,17 @@ namespace windows {
 // second program out.
 std::optional<platform::FileLock> claimProgramFolder(const std::string& programFolder, MessageBoxes& messages);
 
+// The program's menu entry, as its file is named without ".desktop", and
+// the class of its windows, which the entry names as StartupWMClass.
+inline constexpr const char* kDesktopEntry = "brisquel-drawing-backup";
+inline constexpr const char* kWindowClass = "drawing-backup";
+
+// Names the program to the desktop as its menu entry knows it, so that a
+// task bar shows its windows under that entry: the application's name,
+// which X11 gives its windows as their class, is kWindowClass, whatever the
+// executable is called; the desktop file name, which Wayland gives them as
+// their application id, is kDesktopEntry. Call it once the application
+// exists, before the first window.
+void nameProgramForDesktop();
+
 }  // namespace windows

@@ -1,6 +1,7 @@
 #include "windows/window_services.h"
 
 #include "engine/backup_log.h"
+#include "platform/file_ops.h"
 #include "windows/controls/folder_list.h"
 
 namespace windows {
@@ -36,6 +37,12 @@ void openStartFolder(FolderList& folders, const WindowServices& services) {
 
 void openLogFile(const WindowServices& services) {
     try {
+        // An editor given a missing file shows nothing, or opens a new file
+        // under another name, or complains where nobody looks.
+        if (!platform::pathExists(engine::logPath(services.programFolder))) {
+            services.messages.show("No backup has been logged yet.", MessageIcon::Information, kProgramTitle);
+            return;
+        }
         engine::viewLog(services.programFolder, services.starter);
     } catch (const platform::Failure& failure) {
         showFailure(services.messages, failure);

@@ -64,6 +64,8 @@ class FolderList;
 void openStartFolder(FolderList& folders, const WindowServices& services);
 
 // Opens the backup log in the text editor; a failure to start it is shown.
+// Before the first run there is no log to open: an information box says
+// "No backup has been logged yet." instead.
 void openLogFile(const WindowServices& services);
 
 }  // namespace windows

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built Debian package: the program, its desktop entry, its icon at
-# 16 and 32 pixels, the systemd user units, and the dependencies it declares.
+# 16 and 32 pixels, the systemd user units, its manual page, copyright and
+# changelog, the dependencies it declares, that its removal takes away the
+# links enabling its units for every user, and that lintian finds nothing in
+# it (no error, warning, information or pedantic note that is not overridden).
 #   tests/packaging/check_package.sh PACKAGE.deb
 set -euo pipefail
 deb=$1
@@ -15,6 +18,9 @@ expected=(
   "$(printf "$icon" 32x32)"
   usr/lib/systemd/user/drawing-backup.service
   usr/lib/systemd/user/drawing-backup.timer
+  usr/share/man/man1/drawing-backup.1.gz
+  usr/share/doc/brisquel-drawing-backup/copyright
+  usr/share/doc/brisquel-drawing-backup/changelog.gz
 )
 for f in "${expected[@]}"; do
   grep -qxF "./$f" <<<"$files" || fail "no $f"
@@ -30,7 +36,7 @@ trap 'rm -rf "$content"' EXIT
 dpkg-deb -x "$deb" "$content"
 entry=$content/usr/share/applications/brisquel-drawing-backup.desktop
 for line in 'Name=Brisquel Drawing Backup' 'Categories=Utility;Archiving;' 'Exec=drawing-backup' \
-            'Icon=brisquel-drawing-backup' 'Type=Application'; do
+            'Icon=brisquel-drawing-backup' 'Type=Application' 'StartupWMClass=drawing-backup'; do
   grep -qxF "$line" "$entry" || fail "desktop entry lacks $line"
 done
 for size in 16 32; do
@@ -41,4 +47,35 @@ for size in 16 32; do
 done
 grep -qxF 'ExecStart=/usr/bin/drawing-backup --backup' "$content/usr/lib/systemd/user/drawing-backup.service" \
   || fail "the service does not start /usr/bin/drawing-backup --backup"
+grep -qE '^Keywords=[^;]+;' "$entry" || fail "the desktop entry has no Keywords"
+version=$(dpkg-deb -f "$deb" Version)
+changelog=$content/usr/share/doc/brisquel-drawing-backup/changelog.gz
+changelog_version=$(zcat "$changelog" | sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] || fail "the changelog's latest entry is $changelog_version, the package $version"
+zcat "$content/usr/share/man/man1/drawing-backup.1.gz" | grep -qF '\-\-backup' \
+  || fail "the manual page does not tell --backup"
+
+# Removal: links that enable the units for every user go with the package;
+# a link of that name to another unit, and other links, stay.
+root=$(mktemp -d)
+trap 'rm -rf "$content" "$root"' EXIT
+wants=$root/etc/systemd/user/timers.target.wants
+mkdir -p "$wants" "$root/etc/systemd/user/default.target.wants"
+ln -s /usr/lib/systemd/user/drawing-backup.timer "$wants/drawing-backup.timer"
+ln -s /usr/lib/systemd/user/drawing-backup.service "$root/etc/systemd/user/default.target.wants/drawing-backup.service"
+ln -s /usr/lib/systemd/user/other.timer "$wants/other.timer"
+ln -s /etc/systemd/user/drawing-backup.timer "$root/etc/systemd/user/default.target.wants/drawing-backup.timer"
+dpkg-deb -e "$deb" "$root/control"
+DPKG_ROOT=$root "$root/control/postrm" remove
+left=$(cd "$root/etc" && find . -type l | sort | tr '\n' ' ')
+kept="./systemd/user/default.target.wants/drawing-backup.timer ./systemd/user/timers.target.wants/other.timer "
+[ "$left" = "$kept" ] || fail "after removal the links left are: $left"
+DPKG_ROOT=$root "$root/control/postrm" purge || fail "postrm purge failed once the links were gone"
+
+# Lintian warns against being run as root; the package is read as nobody.
+as_nobody=()
+[ "$(id -u)" -ne 0 ] || as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp)
+lintian_out=$("${as_nobody[@]}" lintian --display-level '>=pedantic' --fail-on error,warning,info,pedantic \
+  "$deb" 2>&1) || fail "lintian: $lintian_out"
+echo "lintian: no tags${lintian_out:+ (${lintian_out//$'\n'/; })}"
 echo "package checked: $deb ($(wc -l <<<"$files") entries; Depends: $depends)"

@@ -297,6 +297,7 @@ TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresSho
     startProgram();
     click("Form1", "Command1");  // the summary, for its View Log File
     ASSERT_TRUE(waitForSummary());
+    engine::appendToLog(programFolder.path(), "a backup's line\r\n");
     for (const bool fails : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (fails ? " failing" : ""));
@@ -320,6 +321,62 @@ TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresSho
         }
     }
     EXPECT_EQ(end.ends, 0) << "no failure ends the program";
+}
+
+TEST_F(Form1Test, ViewLogFileBeforeAnythingIsLoggedSaysSoAndOpensNothing) {
+    const std::string log = engine::logPath(programFolder.path());
+    startProgram();
+    click("Form1", "Command1");  // a run of no folders logs nothing
+    ASSERT_TRUE(waitForSummary());
+    for (const auto& [window, button] : {std::pair{"Form3", "Command3"}, std::pair{"Form1", "Command7"}}) {
+        SCOPED_TRACE(button);
+        messages.shown.clear();
+        findWindow(window)->show();
+        click(window, button);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "No backup has been logged yet.");
+        EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
+        EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
+        EXPECT_TRUE(starter.started.empty());
+        EXPECT_FALSE(platform::pathExists(log)) << "nothing is made";
+    }
+}
+
+TEST_F(Form1Test, AnOpenedDriveListOffersTheDrivesThereAreNowAndKeepsTheChosenOne) {
+    const std::string root = rootOf(disk.path());
+    const std::string card = disk / "card";
+    const std::string stick = disk / "stick";
+    test_support::makeFolders(card);
+    test_support::makeFolders(stick);
+    std::vector<std::string> plugged = {root, card};
+    drives = {plugged, jobs, [&plugged] { return plugged; }};
+    startProgram();
+    auto* drive1 = control<QComboBox>("Form1", "Drive1");
+    const auto offered = [drive1] {
+        std::vector<std::string> roots;
+        for (int i = 0; i < drive1->count(); ++i) roots.push_back(drive1->itemText(i).toStdString());
+        return roots;
+    };
+    const auto open = [drive1] {
+        drive1->showPopup();
+        drive1->hidePopup();
+    };
+    drive1->setCurrentIndex(1);
+    ASSERT_EQ(dir1()->path(), card);
+
+    plugged = {root, stick};  // the card pulled out, a stick plugged in
+    open();
+    EXPECT_EQ(offered(), (std::vector<std::string>{root, card, stick}));
+    EXPECT_EQ(drive1->currentText().toStdString(), card) << "the chosen drive stays chosen while it is";
+    EXPECT_EQ(dir1()->path(), card) << "asking again changes no folder";
+    EXPECT_EQ(control<QLabel>("Form1", "Label6")->text().toStdString(), card);
+
+    drive1->setCurrentIndex(2);
+    EXPECT_EQ(dir1()->path(), stick) << "the stick plugged in meanwhile opens";
+    open();
+    EXPECT_EQ(offered(), (std::vector<std::string>{root, stick})) << "a drive gone and not chosen is offered no more";
+    EXPECT_EQ(drive1->currentText().toStdString(), stick);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 }  // namespace

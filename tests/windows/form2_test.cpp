@@ -236,6 +236,32 @@ TEST_F(Form2Test, TheRootOfDriveAIsRefusedOnWindowsButAFolderBelowItIsTaken) {
     }
 }
 
+TEST_F(Form2Test, ADriveOfferedWhenTheListWasOpenedButGoneWhenChosenGivesItsMessage) {
+    const std::string card = disk / "card";
+    test_support::makeFolders(card);
+    bool pulled = false;
+    subfolders = [&](const std::string& folder) {
+        if (pulled && folder == card) throw test_support::deviceUnavailableFailure(folder);
+        return platform::subfoldersOf(folder);
+    };
+    std::vector<std::string> plugged = {rootOf(disk.path())};
+    drives = {plugged, disk.path(), [&plugged] { return plugged; }};
+    startProgram();
+    browse();
+    plugged.push_back(card);
+    drive1()->showPopup();
+    ASSERT_EQ(drive1()->count(), 2) << "the card plugged in since the start";
+    pulled = true;
+    drive1()->setCurrentIndex(1);
+    drive1()->hidePopup();
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Device Unavailable");
+    EXPECT_EQ(messages.shown[0].title, "Ostrawn Backup");
+    EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form1"});
+    EXPECT_EQ(drive1()->currentText().toStdString(), card) << "the drive list goes on showing the drive that failed";
+}
+
 TEST_F(Form2Test, OnPosixNoFolderIsTheRootOfDriveA) {
     style = PathStyle::Posix;
     subfolders = [](const std::string&) { return std::vector<std::string>{}; };

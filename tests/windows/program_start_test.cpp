@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <filesystem>
+#include <fstream>
+
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
 #include "platform/program_folder.h"
@@ -51,6 +55,23 @@ TEST(ProgramStart, ALockFileThatCannotBeOpenedIsShownAndTheProgramEnds) {
     EXPECT_EQ(messages.shown[0].icon, windows::MessageIcon::Critical);
     EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
 }
+
+#ifdef BACKUP_DESKTOP_ENTRY
+// The window's class itself, as X11 reports it, is checked against the entry
+// by tests/packaging/window_class_test.sh.
+TEST(ProgramStart, TheProgramNamesItselfAfterItsMenuEntry) {
+    windows::nameProgramForDesktop();
+    const std::filesystem::path entry = BACKUP_DESKTOP_ENTRY;
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString() + ".desktop", entry.filename().string());
+    std::ifstream file(entry);
+    ASSERT_TRUE(file) << entry;
+    std::string windowClass;
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("StartupWMClass=", 0) == 0) windowClass = line.substr(line.find('=') + 1);
+    }
+    EXPECT_EQ(windowClass, QGuiApplication::applicationName().toStdString());
+}
+#endif
 
 }  // namespace
 }  // namespace windows_test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace windows {
 struct DriveCatalog {
     std::vector<std::string> roots;
     std::string startFolder;
+    // The drives as the host has them now, asked each time a drive list is
+    // opened, so that a drive plugged in meanwhile is offered. Without it
+    // the roots are all there ever are.
+    std::function<std::vector<std::string>()> currentRoots = {};
 
     // The index of the drive that holds `path`: the longest root it lies
     // under, or 0 when none does.

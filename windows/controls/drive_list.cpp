@@ -1,7 +1,9 @@
 #include "windows/controls/drive_list.h"
 
+#include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <algorithm>
 
 namespace windows {
 
@@ -18,6 +20,27 @@ const std::string& DriveList::chosenDrive() const {
 
 std::string DriveList::chosenDriveFolder() const {
     return catalog_.currentFolderOf(style_, static_cast<std::size_t>(currentIndex()));
+}
+
+void DriveList::showPopup() {
+    listCurrentDrives();
+    QComboBox::showPopup();
+}
+
+void DriveList::listCurrentDrives() {
+    if (!catalog_.currentRoots) return;
+    std::vector<std::string> roots = catalog_.currentRoots();
+    const std::string chosen = chosenDrive();
+    auto at = std::find(roots.begin(), roots.end(), chosen);
+    // The host lists its drives in order; the chosen one goes where it was.
+    if (at == roots.end()) at = roots.insert(std::lower_bound(roots.begin(), roots.end(), chosen), chosen);
+    const int index = static_cast<int>(at - roots.begin());
+    // The same drive stays chosen: no change to tell.
+    const QSignalBlocker quiet(this);
+    clear();
+    for (const std::string& root : roots) addItem(QString::fromStdString(root));
+    setCurrentIndex(index);
+    catalog_.roots = std::move(roots);
 }
 
 void DriveList::paintEvent(QPaintEvent*) {

@@ -8,7 +8,10 @@
 namespace windows {
 
 // The drive list: the catalog's drives, starting at the drive that holds the
-// start folder. changed() is raised when the user chooses another drive. The
+// start folder. changed() is raised when the user chooses another drive.
+// Opened, it first asks the catalog for the drives there are now; the drive
+// chosen stays chosen, and stays listed while chosen even when it is gone,
+// so that choosing it fails as for any drive gone since it was listed. The
 // chosen drive is shown in a field in the palette's Base colour, as a list
 // box shows its entries, not on a button face.
 class DriveList : public QComboBox {
@@ -21,6 +24,8 @@ public:
     const std::string& chosenDrive() const;
     std::string chosenDriveFolder() const;
 
+    void showPopup() override;
+
 signals:
     void changed();
 
@@ -28,6 +33,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void listCurrentDrives();
+
     DriveCatalog catalog_;
     platform::PathStyle style_;
 };

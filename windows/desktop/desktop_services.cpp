@@ -7,9 +7,9 @@
 namespace windows {
 
 WindowServices desktopServices(const std::string& programFolder, MessageBoxes& messages, ProgramEnd& end,
-                               engine::FlushTarget flush) {
-    return {platform::hostStyle(),          programFolder, desktopDriveCatalog(), platform::subfoldersOf,
-            platform::hostProgramStarter(), messages,      end,                   std::move(flush)};
+                               engine::FlushTarget flush, platform::ProgramStarter& starter) {
+    return {platform::hostStyle(), programFolder, desktopDriveCatalog(), platform::subfoldersOf,
+            starter,               messages,      end,                   std::move(flush)};
 }
 
 }  // namespace windows

@@ -3,14 +3,17 @@
 #include <string>
 
 #include "engine/backup_run.h"
+#include "platform/program_starter.h"
 #include "windows/window_services.h"
 
 namespace windows {
 
-// The services of the host's desktop for the windows: its path rules, drives,
-// folders and program starter, with the program folder, the message boxes,
-// the program's end and the flush the caller gives.
+// The services of the host's desktop for the windows: its path rules, drives
+// and folders, with the program folder, the message boxes, the program's
+// end, the flush and the program starter the caller gives (the program's own
+// is a WatchedProgramStarter).
 WindowServices desktopServices(const std::string& programFolder, MessageBoxes& messages, ProgramEnd& end,
-                               engine::FlushTarget flush);
+                               engine::FlushTarget flush,
+                               platform::ProgramStarter& starter = platform::hostProgramStarter());
 
 }  // namespace windows

@@ -56,13 +56,16 @@ std::string startFolder(const std::vector<std::string>& roots) {
     }
 }
 
+std::vector<std::string> hostDrives() {
+    return platform::hostStyle() == platform::PathStyle::Windows ? windowsDrives() : posixDrives();
+}
+
 }  // namespace
 
 DriveCatalog desktopDriveCatalog() {
-    std::vector<std::string> roots =
-        platform::hostStyle() == platform::PathStyle::Windows ? windowsDrives() : posixDrives();
+    std::vector<std::string> roots = hostDrives();
     std::string start = startFolder(roots);
-    return {std::move(roots), std::move(start)};
+    return {std::move(roots), std::move(start), hostDrives};
 }
 
 }  // namespace windows

@@ -8,7 +8,8 @@ namespace windows {
 // or the first drive's root when that folder is gone. On Windows the drive
 // letters, as "C:\" (the system always has one); on POSIX "/" first, then
 // the mount points of storage devices (valid, ready, backed by a device
-// node, and a folder).
+// node, and a folder). The lists ask the host again for its drives each time
+// they are opened.
 DriveCatalog desktopDriveCatalog();
 
 }  // namespace windows
