@@ -24,10 +24,11 @@ build_dir=$(cd "$build_dir" && pwd)
 jobs=${BUILD_JOBS:-$(nproc)}
 step_start=$SECONDS
 
-# The cross compiler (its POSIX thread model, which std::thread needs), Wine,
-# and for Qt's source dpkg-dev and ninja; the host's Qt tools serve Qt for
-# Windows as its host tools.
-scripts/setup.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev ninja-build
+# The cross compiler (its POSIX thread model, which std::thread needs), Wine
+# and the fonts Windows has (fonts-wine, which Wine only recommends), and for
+# Qt's source dpkg-dev and ninja; the host's Qt tools serve Qt for Windows as
+# its host tools. The installer is made by makensis, its icon by icotool.
+scripts/setup.sh g++-mingw-w64-x86-64-posix wine64 fonts-wine dpkg-dev ninja-build nsis icoutils
 
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 
@@ -61,6 +62,10 @@ cmake -S . -B "$program_dir" -G Ninja \
 cmake --build "$program_dir" -j "$jobs"
 echo "windows: program and tests built ($((SECONDS - build_start)) s)"
 
+# The tests of painted text run on the windows platform, which needs a
+# display; the rest run offscreen.
+source scripts/windows-display.sh
+trap stop_windows_display EXIT
 export WINEPREFIX=$build_dir/wineprefix
 source scripts/wine-prefix.sh
 export QT_QPA_PLATFORM=offscreen
