@@ -64,7 +64,7 @@ bool insideProgramFiles(const std::string& folder) {
 // its handle closes, even if the program is ended meanwhile.
 bool writableByThisUser(const std::string& folder) {
     const HANDLE probe = CreateFileW(systemPath(programFile(folder, uniqueTemporaryName().c_str())).c_str(),
-                                     GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
                                      nullptr);
     if (probe == INVALID_HANDLE_VALUE) return false;
