@@ -15,12 +15,15 @@ std::string programFolder();
 // folder of its own); otherwise, as for an installed program, the user's data
 // folder for the program, $XDG_DATA_HOME/brisquel-drawing-backup or, when
 // XDG_DATA_HOME is unset or relative, $HOME/.local/share/brisquel-drawing-backup.
+// On Windows a folder under Program Files is an installation whoever may
+// write it, and the user's folder is %LOCALAPPDATA%\Brisquel Drawing Backup.
 // That folder and the missing ones above it are created, readable by this
-// user alone. Throws Failure when neither variable gives an absolute folder,
-// a folder cannot be created, or the data folder found there is not this
-// user's own ("The folder belongs to another user (uid 1001)") or others
-// may write to it ("Other users may write to the folder (mode 0777)"): the
-// log and the lock kept there would be theirs to turn.
+// user alone. Throws Failure when neither variable gives an absolute folder
+// (on Windows: the system cannot tell its known folders), a folder cannot be
+// created, or the data folder found there is not this user's own ("The
+// folder belongs to another user (uid 1001)") or others may write to it
+// ("Other users may write to the folder (mode 0777)"): the log and the lock
+// kept there would be theirs to turn.
 std::string programFolderFor(const std::string& executableFolder);
 
 // The path of a file named `name` in `programFolder`, in the host's form.

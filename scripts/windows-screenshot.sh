@@ -14,10 +14,9 @@ scripts/setup.sh x11-apps imagemagick xdotool
 
 office=${TMPDIR:-/tmp}/drawing-office
 rm -rf "$office"
-display=:$((100 + RANDOM % 800))
 cleanup() {
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  [ "$(type -t stop_windows_display)" = function ] && stop_windows_display
   rm -rf "$office"
 }
 trap cleanup EXIT
@@ -31,10 +30,7 @@ printf '%s\r\n' "$(winpath "$office/backup")" >"$office/program/velmora1.dat"
 printf '%s\r\n' "$(winpath "$office/jobs/2001" | tr '[:lower:]' '[:upper:]')" \
   "$(winpath "$office/jobs/2002" | tr '[:lower:]' '[:upper:]')" >"$office/program/velmora.dat"
 
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-sleep 1
+source scripts/windows-display.sh
 # A server started without this display would keep its desktop off it.
 export WINEPREFIX=$build_dir/wineprefix
 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true

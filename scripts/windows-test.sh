@@ -6,6 +6,7 @@
 #                                          (built first where it is missing)
 #   scripts/windows-test.sh --no-windows   platform/, engine/, the unattended
 #                                          run and their tests, without Qt
+# Then makes the installer and tries it (scripts/windows-installer.sh).
 # Ends with "windows: under Wine: N% tests passed, F tests failed out of T".
 # BUILD_WIN_DIR names the build folder (default build-win); BUILD_JOBS caps
 # the parallel jobs (default: every core); QT_WIN_PREFIX where Qt for Windows
@@ -24,12 +25,23 @@ build_dir=$(cd "$build_dir" && pwd)
 jobs=${BUILD_JOBS:-$(nproc)}
 step_start=$SECONDS
 
-# The cross compiler (its POSIX thread model, which std::thread needs), Wine,
-# and for Qt's source dpkg-dev and ninja; the host's Qt tools serve Qt for
-# Windows as its host tools.
-scripts/setup.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev ninja-build
+# The cross compiler (its POSIX thread model, which std::thread needs), Wine
+# and the fonts Windows has (fonts-wine, which Wine only recommends), and for
+# Qt's source dpkg-dev and ninja; the host's Qt tools serve Qt for Windows as
+# its host tools. The installer is made by makensis, its icon by icotool,
+# and tried through its window with xdotool.
+scripts/setup.sh g++-mingw-w64-x86-64-posix wine64 fonts-wine dpkg-dev ninja-build nsis icoutils xdotool
 
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
+
+# The program's icon, drawn by its own code in a native build of the drawing
+# alone, gathered into the icon file both executables and the installer carry.
+icon_start=$SECONDS
+native_dir=$build_dir/native
+cmake -S . -B "$native_dir" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$native_dir" --target windows_icon -j "$jobs" >/dev/null
+program_icon=$native_dir/packaging/brisquel-drawing-backup.ico
+echo "windows: the program's icon drawn ($((SECONDS - icon_start)) s): $(icotool -l "$program_icon" | sed 's/.*--width=\([0-9]*\).*/\1/' | tr '\n' ' ')px"
 
 # GoogleTest for Windows, from the sources the host's libgtest-dev ships.
 gtest=$build_dir/googletest-install
@@ -56,17 +68,25 @@ build_start=$SECONDS
 cmake -S . -B "$program_dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DBACKUP_WINDOWS="$with_windows" \
+  -DBACKUP_PROGRAM_ICON="$program_icon" \
   -DGTest_DIR="$gtest/lib/cmake/GTest" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build "$program_dir" -j "$jobs"
 echo "windows: program and tests built ($((SECONDS - build_start)) s)"
 
+# The tests of painted text run on the windows platform, which needs a
+# display; the rest run offscreen.
+source scripts/windows-display.sh
+trap stop_windows_display EXIT
 export WINEPREFIX=$build_dir/wineprefix
 source scripts/wine-prefix.sh
 export QT_QPA_PLATFORM=offscreen
 test_log=$build_dir/ctest.log
 status=0
 ctest --test-dir "$program_dir" --output-on-failure -j "$jobs" 2>&1 | tee "$test_log" || status=$?
+if [ "$with_windows" = ON ]; then
+  scripts/windows-installer.sh "$program_dir" "$program_icon" || status=1
+fi
 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true  # the prefix's server, if it is still there
 summary=$(grep -E '^[0-9]+% tests passed' "$test_log" | tail -1 || true)
 echo "windows: the step took $((SECONDS - step_start)) s"

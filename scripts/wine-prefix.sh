@@ -15,3 +15,8 @@ mkdir -p "$WINEPREFIX"
 # The windows ask for Arial; Liberation Sans has its metrics, as on Linux.
 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ \
   /d 'Liberation Sans' /f >/dev/null 2>&1 </dev/null
+# Wine takes the fonts of the prefix's Fonts folder, not those fonts-wine
+# keeps in Wine's own data folder: Tahoma, Windows' message font ("MS Shell
+# Dlg" stands for it), goes where Windows has it. Without it the default text
+# falls to a face whose capital I is not drawn.
+cp -n /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$WINEPREFIX/drive_c/windows/Fonts/"

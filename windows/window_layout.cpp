@@ -22,6 +22,12 @@ QFont arialBold(double points) {
     QFont font("Arial");
     font.setPointSizeF(points);
     font.setBold(true);
+    // On Windows Qt draws fonts of the default hinting through GDI, which
+    // under Wine hints the bold face's stems at these sizes down to the
+    // regular one's and leaves a capital I out; vertical hinting alone goes
+    // through DirectWrite, which keeps them. On Linux it is fontconfig's
+    // usual slight hinting.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/failure.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/atomic_file_handle.h"
@@ -22,12 +24,17 @@ std::string folderOf(const std::string& path) {
     return cut == std::string::npos ? std::string(".\\") : path.substr(0, cut + 1);
 }
 
-// A temporary under a fresh name, hidden, so that no listing shows it.
+// A temporary under a fresh name, hidden, so that no listing shows it. It
+// is shared for reading: its handle stays open for a moment after it takes
+// the target's name, and a program reading that name meanwhile must not be
+// refused. A run clearing stale temporaries opens them unshared, which any
+// open handle still refuses.
 std::unique_ptr<AtomicFile::Handle> openTemporary(const std::string& target) {
     const std::string folder = folderOf(target);
     for (;;) {
         std::string path = folder + uniqueTemporaryName();
-        const HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+        const HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE) return std::make_unique<AtomicFile::Handle>(file, std::move(path));
         const DWORD error = GetLastError();
@@ -43,6 +50,24 @@ void makePlain(HANDLE file, const std::string& target) {
     if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) throw lastErrorFailure(kWriting, target);
 }
 
+// The system refuses to replace a file that anyone holds open: a program
+// reading it, an indexer, or another writer whose own replacement of it is
+// closing. Such holds last moments, so a refused move is tried again for
+// about two seconds before it fails.
+bool moveFile(const std::wstring& from, const std::wstring& to, DWORD flags) {
+    DWORD wait = 1;
+    for (DWORD waited = 0;; waited += wait, wait = std::min<DWORD>(wait * 2, 100)) {
+        if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+        const DWORD error = GetLastError();
+        const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        if (!held || (flags & MOVEFILE_REPLACE_EXISTING) == 0 || waited >= 2000) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(wait);
+    }
+}
+
 }  // namespace
 
 // The handle stays open meanwhile, so no run takes the finished file for a
@@ -50,7 +75,7 @@ void makePlain(HANDLE file, const std::string& target) {
 bool AtomicFile::Handle::moveTo(const std::string& target, bool replace) {
     makePlain(file_.get(), target);
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(systemPath(name_).c_str(), systemPath(target).c_str(), flags)) {
+    if (!moveFile(systemPath(name_), systemPath(target), flags)) {
         const DWORD error = GetLastError();
         // The caller commits again or discards the file at once, so it
         // need not be hidden again meanwhile.

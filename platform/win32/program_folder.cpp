@@ -1,13 +1,16 @@
 #include "platform/program_folder.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 
 #include "platform/failure.h"
 #include "platform/path_rules.h"
+#include "platform/temporary_name.h"
 #include "platform/win32/system_failure.h"
 #include "platform/win32/text_encoding.h"
+#include "platform/win32/win32_file.h"
 
 namespace platform {
 
@@ -29,6 +32,54 @@ std::wstring filledBuffer(Fill fill) {
     }
 }
 
+constexpr Operation kFindingKnownFolder{"find the system folder", "finding the system folder"};
+constexpr const char* kUserFolderName = "Brisquel Drawing Backup";
+
+std::string knownFolder(REFKNOWNFOLDERID id, const char* name) {
+    PWSTR path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
+    // The buffer is the caller's to free even when the call fails.
+    const std::string folder = SUCCEEDED(result) ? utf8FromWide(path) : std::string();
+    CoTaskMemFree(path);
+    if (!SUCCEEDED(result)) throw systemFailure(kFindingKnownFolder, HRESULT_CODE(result), name);
+    return folder;
+}
+
+// An installation keeps no user's files, even for a user (an administrator)
+// who may write there.
+bool insideProgramFiles(const std::string& folder) {
+    for (REFKNOWNFOLDERID id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
+        const std::string programFiles = withTrailingSeparator(PathStyle::Windows, knownFolder(id, "Program Files"));
+        const std::string candidate = withTrailingSeparator(PathStyle::Windows, folder);
+        if (candidate.size() >= programFiles.size() &&
+            samePath(PathStyle::Windows, candidate.substr(0, programFiles.size()), programFiles)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Windows grants rights through access lists, shares and read-only media
+// alike, so the one sure answer is a file made there: hidden, and gone when
+// its handle closes, even if the program is ended meanwhile.
+bool writableByThisUser(const std::string& folder) {
+    const HANDLE probe = CreateFileW(systemPath(programFile(folder, uniqueTemporaryName().c_str())).c_str(),
+                                     GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                     nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(probe);  // a failed close of a file that deletes itself loses nothing
+    return true;
+}
+
+void createFolderChain(const std::string& folder) {
+    for (const std::string& part : folderChain(PathStyle::Windows, folder)) {
+        if (!CreateDirectoryW(systemPath(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            throw lastErrorFailure(kCreatingFolder, part);
+        }
+    }
+}
+
 }  // namespace
 
 std::string programFolder() {
@@ -43,8 +94,14 @@ std::string programFolder() {
     return programFolderFor(utf8FromWide(cut == std::wstring::npos ? path : path.substr(0, cut)));
 }
 
-// A Windows program keeps its files beside its executable, wherever it is.
-std::string programFolderFor(const std::string& executableFolder) { return executableFolder; }
+std::string programFolderFor(const std::string& executableFolder) {
+    if (!insideProgramFiles(executableFolder) && writableByThisUser(executableFolder)) return executableFolder;
+    // A folder under the user's local application data is the user's alone
+    // by the access it inherits.
+    const std::string folder = programFile(knownFolder(FOLDERID_LocalAppData, "%LOCALAPPDATA%"), kUserFolderName);
+    createFolderChain(folder);
+    return folder;
+}
 
 std::string programFile(const std::string& programFolder, const char* name) {
     return programFolder + separator(PathStyle::Windows) + name;

@@ -4,15 +4,16 @@
 // left behind.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
+#include "platform/path_rules.h"
+#include "platform/program_folder.h"
 #include "tests/reliability/reliability_support.h"
-#include "tests/support/child.h"
+#include "tests/reliability/run_child.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_dir.h"
@@ -41,10 +42,12 @@ public:
         const auto addFolder = [&](const std::string& name, int files, std::size_t largest) {
             const std::string folder = work / ("src/" + name);
             sources.push_back(folder);
+            const std::string destination = platform::destinationFolder(platform::hostStyle(), target, folder);
             for (int i = 0; i < files; ++i) {
                 SharedDrawing drawing;
-                drawing.sourcePath = folder + "/D" + std::to_string(i) + ".DWG";
-                drawing.targetPath = target + drawing.sourcePath;
+                const std::string name = "D" + std::to_string(i) + ".DWG";
+                drawing.sourcePath = platform::programFile(folder, name.c_str());
+                drawing.targetPath = destination + name;
                 drawing.content = pseudoRandomContent(largest * static_cast<std::size_t>(i % 5) / 4, ++seed);
                 if (i % 2 == 0) drawing.earlier = pseudoRandomContent(drawing.content.size() / 3 + 11, ++seed);
                 writeFile(drawing.sourcePath, drawing.content);
@@ -63,27 +66,10 @@ public:
         }
     }
 
-    // Starts a run of `folders` in a child that waits until the write end of
-    // the pipe `start` is closed everywhere; its exit code is 0 when every
-    // file was backed up and nothing failed.
-    pid_t startRun(const TempDir& program, std::vector<std::string> folders, const int start[2]) const {
-        const pid_t pid = fork();
-        if (pid < 0) throw std::runtime_error("fork failed");
-        if (pid != 0) return pid;
-        int code = 98;
-        try {
-            close(start[1]);
-            char ignored;
-            if (read(start[0], &ignored, 1) != 0) _exit(97);
-            test_support::RecordingObserver observer;
-            const engine::RunCounts counts = engine::runBackup(
-                {target, std::move(folders), false}, program.path(), observer, [](const std::string&) {});
-            const bool allBackedUp = counts.processed == static_cast<std::int64_t>(drawings.size()) &&
-                                     counts.backedUp == counts.processed;
-            code = !allBackedUp ? 1 : !observer.runFailures.empty() ? 2 : 0;
-        } catch (...) {
-        }
-        _exit(code);
+    // Starts a run of every source folder in a child held at `gate`.
+    std::unique_ptr<reliability::RunChild> startRun(const TempDir& program, reliability::StartGate& gate) const {
+        return std::make_unique<reliability::RunChild>(engine::Selection{target, sources, false}, program.path(), 0,
+                                                       false, &gate);
     }
 
     TempDir work;
@@ -94,7 +80,7 @@ public:
 
 std::set<std::string> filesUnder(const std::string& root) {
     std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    for (const auto& entry : fs::recursive_directory_iterator(test_support::hostPath(root))) {
         if (!entry.is_directory()) files.insert(entry.path().string());
     }
     return files;
@@ -116,21 +102,20 @@ TEST_P(ConcurrentRuns, TwoProgramsOverOneTargetEachLeaveTheirSourcesBytes) {
         SCOPED_TRACE("round " + std::to_string(round));
         bench.restoreEarlierBackup();
         TempDir programOne, programTwo;
-        int start[2];
-        ASSERT_EQ(pipe(start), 0);
-        const pid_t one = bench.startRun(programOne, bench.sources, start);
-        const pid_t two = bench.startRun(programTwo, bench.sources, start);
-        close(start[0]);
-        close(start[1]);
+        reliability::StartGate gate;
+        const auto one = bench.startRun(programOne, gate);
+        const auto two = bench.startRun(programTwo, gate);
+        gate.open();
 
-        EXPECT_EQ(test_support::exitCodeOf(one), 0);
-        EXPECT_EQ(test_support::exitCodeOf(two), 0);
+        EXPECT_EQ(one->wait(), reliability::RunEnd::AllBackedUp);
+        EXPECT_EQ(two->wait(), reliability::RunEnd::AllBackedUp);
         for (const SharedDrawing& drawing : bench.drawings) {
             EXPECT_TRUE(readFile(drawing.targetPath) == drawing.content) << "not its source's bytes: " << drawing.targetPath;
         }
         EXPECT_EQ(test_support::temporariesUnder(bench.target), std::vector<std::string>{});
         EXPECT_EQ(filesUnder(bench.target), expectedFiles);
         for (const TempDir* program : {&programOne, &programTwo}) {
+            EXPECT_EQ(reliability::logEntries(program->path()).size(), bench.drawings.size()) << "a line for every file";
             EXPECT_EQ(filesUnder(program->path()),
                       (std::set<std::string>{*program / engine::kTargetFolderFile, *program / engine::kFolderListFile,
                                              *program / engine::kLogFile}));

@@ -3,9 +3,6 @@
 // new one, and the next run finishes the job and leaves nothing temporary.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,14 +15,19 @@
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
 #include "platform/file_ops.h"
+#include "platform/path_rules.h"
+#include "platform/program_folder.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/reliability/run_child.h"
 #include "tests/support/recording_observer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::programFile;
 using reliability::pseudoRandomContent;
+using reliability::RunEnd;
 using test_support::readFile;
 using test_support::TempDir;
 using test_support::writeFile;
@@ -80,9 +82,10 @@ protected:
             selection_.sourceFolders.push_back(source);
             folderList += source + "\r\n";
             // Not a drawing: must never reach the target.
-            writeFile(source + "/NOTES.TXT", "not a drawing");
+            writeFile(programFile(source, "NOTES.TXT"), "not a drawing");
+            const std::string destination = platform::destinationFolder(platform::hostStyle(), target_, source);
             for (const Drawing& drawing : folder.drawings) {
-                Copy copy{source + "/" + drawing.name, target_ + source + "/" + drawing.name,
+                Copy copy{programFile(source, drawing.name.c_str()), destination + drawing.name,
                           pseudoRandomContent(drawing.size, ++seed), std::nullopt};
                 if (drawing.inEarlierBackup) copy.earlier = pseudoRandomContent(drawing.size / 2 + 7, ++seed);
                 writeFile(copy.sourcePath, copy.source);
@@ -110,23 +113,11 @@ protected:
         return settings;
     }
 
-    pid_t startRunInChild() const {
-        const pid_t pid = fork();
-        if (pid < 0) throw std::runtime_error("fork failed");
-        if (pid == 0) {
-            int code = 0;
-            try {
-                test_support::RecordingObserver quiet;
-                engine::runBackup(selection_, program.path(), quiet, platform::flushFileSystem, settings());
-            } catch (...) {
-                code = 98;
-            }
-            _exit(code);
-        }
-        return pid;
+    std::unique_ptr<reliability::RunChild> startRunInChild() const {
+        return std::make_unique<reliability::RunChild>(selection_, program.path(), GetParam().workers, true);
     }
 
-    // How long one run takes, fork to reaping, the longest of a few.
+    // How long one run takes, from the child's start of it to its end.
     // The median of three runs: one slowed by the rest of the machine (a
     // flush behind someone else's writes) would spread the kills far past
     // the end of a usual run.
@@ -135,12 +126,8 @@ protected:
         for (int i = 0; i < 3; ++i) {
             restoreEarlierState();
             const auto start = std::chrono::steady_clock::now();
-            const pid_t pid = startRunInChild();
-            int status = 0;
-            waitpid(pid, &status, 0);
-            const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            times.push_back(took);
+            EXPECT_EQ(startRunInChild()->wait(), RunEnd::AllBackedUp);
+            times.push_back(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start));
         }
         std::sort(times.begin(), times.end());
         return times[1];
@@ -193,7 +180,7 @@ protected:
             EXPECT_EQ(readFile(copy.targetPath), copy.source) << copy.targetPath;
         }
         std::set<std::string> files;  // the temporary and the non-drawings must be absent too
-        for (const auto& entry : fs::recursive_directory_iterator(target_)) {
+        for (const auto& entry : fs::recursive_directory_iterator(test_support::hostPath(target_))) {
             if (!entry.is_directory()) files.insert(entry.path().string());
         }
         EXPECT_EQ(files, expectedFiles);
@@ -227,19 +214,18 @@ TEST_P(Interruption, KilledRunLosesNothingAndTheNextRunFinishesTheBackup) {
     // Where the copies are a small part of the run (a slow flush, a busy
     // machine), more kills are made, up to four times the plan, until
     // enough have landed among them.
-    const int enoughMidway = plan.kills / 20;
+    const int kills = reliability::killsOnThisHost(plan.kills);
+    const int enoughMidway = std::max(1, kills / 20);
     int kill = 0;
-    for (; kill < plan.kills || (killedMidway < enoughMidway && kill < 4 * plan.kills); ++kill) {
+    for (; kill < kills || (killedMidway < enoughMidway && kill < 4 * kills); ++kill) {
         const long delay = kill % 4 == 0 ? early(random) : anywhere(random);
         restoreEarlierState();
-        const pid_t pid = startRunInChild();
+        const std::unique_ptr<reliability::RunChild> child = startRunInChild();
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) {
+        const RunEnd ended = child->end();
+        if (ended != RunEnd::Ended) {
             ++finishedFirst;
-            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(ended, RunEnd::AllBackedUp);
         }
 
         const AfterKill seen = inspectAfterKill(kill);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "windows/program_icon.h"
+
 namespace windows {
 
 void DesktopMessageBoxes::show(const std::string& text, MessageIcon icon, const std::string& title) {
@@ -13,6 +15,8 @@ void DesktopMessageBoxes::show(const std::string& text, MessageIcon icon, const 
     QWidget* over = QApplication::activeWindow();
     if (over != nullptr && !over->isVisible()) over = nullptr;
     QMessageBox box(shown, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, over);
+    // Shown while no window is, it has no owner to take the icon from.
+    box.setWindowIcon(programIcon());
     box.exec();
 }
 
