@@ -16,6 +16,7 @@ work=$(dirname "$program_build")/installer
 wine=/usr/lib/wine/wine64
 version=$(sed -n 's/^project(BrisquelDrawingBackup VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 fail() { echo "windows installer: FAIL: $*" >&2; exit 1; }
+trap 'echo "windows installer: FAIL: line $LINENO: $BASH_COMMAND exited $?" >&2' ERR
 unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 windows_variable() { "$wine" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 # Waits up to a minute for `test` to hold.
