@@ -4,7 +4,7 @@
 
 namespace bench {
 
-void ReportedMessages::show(const std::string& text, windows::MessageIcon, const std::string& title) {
+void ReportedMessages::show(const std::string& text, gui::MessageIcon, const std::string& title) {
     std::fprintf(stderr, "message \"%s\": %s\n", title.c_str(), text.c_str());
     shown = true;
 }

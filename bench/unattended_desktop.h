@@ -2,21 +2,21 @@
 
 #include <string>
 
-#include "windows/window_services.h"
+#include "gui/window_services.h"
 
 namespace bench {
 
 // A message box would wait for a user who is not there: its text goes to
 // stderr and the measurement counts as failed.
-class ReportedMessages : public windows::MessageBoxes {
+class ReportedMessages : public gui::MessageBoxes {
 public:
-    void show(const std::string& text, windows::MessageIcon icon, const std::string& title) override;
+    void show(const std::string& text, gui::MessageIcon icon, const std::string& title) override;
     bool shown = false;
 };
 
 // Nothing in a measurement asks the program to end; should a window do so,
 // the measurement is over and its figures are read all the same.
-class NoEnd : public windows::ProgramEnd {
+class NoEnd : public gui::ProgramEnd {
 public:
     void end() override {}
 };

@@ -16,8 +16,8 @@
 
 #include "bench/run_report.h"
 #include "bench/unattended_desktop.h"
-#include "windows/desktop/desktop_services.h"
-#include "windows/form1.h"
+#include "gui/desktop/desktop_services.h"
+#include "gui/form1.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
 
     bench::ReportedMessages messages;
     bench::NoEnd end;
-    windows::Form1 form1(windows::desktopServices(request.programFolder, messages, end, request.flush));
+    gui::Form1 form1(gui::desktopServices(request.programFolder, messages, end, request.flush));
     form1.show();
     QApplication::processEvents();
     auto* command1 = form1.findChild<QPushButton*>(QStringLiteral("Command1"));

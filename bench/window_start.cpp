@@ -15,8 +15,8 @@
 
 #include "bench/run_report.h"
 #include "bench/unattended_desktop.h"
-#include "windows/desktop/desktop_services.h"
-#include "windows/form1.h"
+#include "gui/desktop/desktop_services.h"
+#include "gui/form1.h"
 
 namespace {
 
@@ -54,10 +54,10 @@ int main(int argc, char** argv) {
 
     bench::ReportedMessages messages;
     bench::NoEnd end;
-    const windows::WindowServices services =
-        windows::desktopServices(program, messages, end, [](const std::string&) {});
+    const gui::WindowServices services =
+        gui::desktopServices(program, messages, end, [](const std::string&) {});
     const bench::Clock::time_point start = bench::Clock::now();
-    windows::Form1 form1(services);
+    gui::Form1 form1(services);
     form1.show();
     QApplication::processEvents();
     const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();

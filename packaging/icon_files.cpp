@@ -7,14 +7,14 @@
 #include <QImage>
 #include <cstdio>
 
-#include "windows/program_icon.h"
+#include "gui/program_icon.h"
 
 namespace {
 
 const QString kFile = "/apps/brisquel-drawing-backup";
 
 bool writeSvg(const QString& path) {
-    const QByteArray svg = windows::programIconSvg();
+    const QByteArray svg = gui::programIconSvg();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) return false;
     file.close();  // a failed close leaves its error on the file
@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString folder = QString("%1/%2x%2").arg(root).arg(size);
         const QString path = folder + kFile + ".png";
-        if (!QDir().mkpath(folder + "/apps") || !windows::programIconImage(size).save(path, "PNG")) return fail(path);
+        if (!QDir().mkpath(folder + "/apps") || !gui::programIconImage(size).save(path, "PNG")) return fail(path);
     }
     const QString svg = root + "/scalable" + kFile + ".svg";
     if (!QDir().mkpath(root + "/scalable/apps") || !writeSvg(svg)) return fail(svg);

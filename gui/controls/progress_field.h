@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace gui {
+
+// The progress text box: takes no input, shows dark blue text.
+class ProgressField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ProgressField(QWidget* parent);
+};
+
+}  // namespace gui

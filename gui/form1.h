@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gui/program_window.h"
+#include "gui/window_services.h"
+
+class QCheckBox;
+class QLabel;
+
+namespace gui {
+
+class DriveList;
+class FolderField;
+class FolderList;
+class SortedListBox;
+class ProgressField;
+class Form2;
+class Form3;
+class RunSession;
+
+// The main window: the source folders, the target folder and the switch for
+// all file types live in its controls. Its initialization loads the saved
+// selection. It creates the browser on the first Browse and the summary when
+// the first run ends, and owns both, and the session of the latest run.
+class Form1 : public ProgramWindow {
+    Q_OBJECT
+public:
+    explicit Form1(const WindowServices& services);
+    ~Form1() override;
+
+    // The browser's OK: the chosen folder becomes the target (Text1).
+    void setTargetFolder(const std::string& folder);
+
+protected:
+    void escapePressed() override;
+    void closedByFrame() override;
+
+private:
+    void initialize();
+    Form2& browser();
+    Form3& summary();
+
+    // One handler per control event.
+    void driveChanged();    // Drive1
+    void folderChanged();   // Dir1
+    void addFolder();       // Command5
+    void clearItem();       // Command6
+    void clearList();       // Command3
+    void browse();          // Command4
+    void startBackup();     // Command1
+    void cancel();          // Command2
+    void viewLogFile();     // Command7
+    void openWebAddress();  // Label4
+
+    WindowServices services_;
+    DriveList* drive1_;
+    FolderList* dir1_;
+    SortedListBox* list1_;
+    QLabel* label6_;
+    FolderField* text1_;
+    QCheckBox* check1_;
+    ProgressField* text2_;
+    std::unique_ptr<Form2> browser_;
+    std::unique_ptr<Form3> summary_;
+    // Last, so that it goes first: a run still going when the window goes
+    // needs services_ and Text2 until its worker has ended.
+    std::unique_ptr<RunSession> run_;
+};
+
+}  // namespace gui

@@ -1,0 +1,62 @@
+#include <QApplication>
+#include <cstdio>
+
+#include "platform/file_ops.h"
+#include "platform/program_folder.h"
+#include "platform/process_setup.h"
+#include "unattended/command_line.h"
+#include "gui/desktop/desktop_services.h"
+#include "gui/desktop/message_boxes.h"
+#include "gui/desktop/program_end.h"
+#include "gui/desktop/watched_program_starter.h"
+#include "gui/form1.h"
+#include "gui/program_start.h"
+
+namespace {
+
+// Without a display Qt would abort with a message about platform plugins.
+bool displayAvailable() {
+#if defined(__unix__) && !defined(__APPLE__)
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    platform::prepareProcess();
+    // --backup and the like run before anything of Qt, so they need no display.
+    if (const std::optional<int> status = unattended::runCommandLine(argc, argv)) return *status;
+    if (!displayAvailable()) {
+        std::fputs("drawing-backup: no display was found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                   "To run it under a virtual display, start it as:\n"
+                   "    xvfb-run -a build/drawing-backup\n",
+                   stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    // Only the end service ends the program: hiding the last window, or closing
+    // a message box while no window is shown, must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+    gui::nameProgramForDesktop();
+
+    gui::DesktopMessageBoxes messages;
+    gui::QuitApplication end;
+    gui::WatchedProgramStarter openers(messages);
+    try {
+        const std::string programFolder = platform::programFolder();
+        const std::optional<platform::FileLock> claim = gui::claimProgramFolder(programFolder, messages);
+        if (!claim) return 1;
+        gui::Form1 form1(
+            gui::desktopServices(programFolder, messages, end, platform::flushFileSystem, openers));
+        form1.show();
+        return application.exec();
+    } catch (const platform::Failure& failure) {
+        // Without its program folder the program has nowhere to keep its files.
+        gui::showFailure(messages, failure);
+        return 1;
+    }
+}

@@ -1,0 +1,115 @@
+#include "gui/run_session.h"
+
+#include <QCoreApplication>
+#include <system_error>
+#include <utility>
+
+#include "gui/controls/progress_field.h"
+
+namespace gui {
+
+namespace {
+
+// The longest the end of a run spends serving what is still queued; events
+// keep being served meanwhile, so the window system gets its answers.
+constexpr int kDrainLimitMs = 50;
+
+constexpr platform::Operation kStartingRun{"start the backup run", "starting the backup run"};
+
+}  // namespace
+
+RunSession::RunSession(engine::Selection selection, const WindowServices& services, ProgressField& progress,
+                       Finished finished)
+    : messages_(services.messages), progress_(progress), finished_(std::move(finished)) {
+    inputDrop_.emplace();
+    try {
+        worker_ = std::thread([this, selection = std::move(selection), programFolder = services.programFolder,
+                               flush = services.flushTarget] {
+            const engine::RunCounts counts = engine::runBackup(selection, programFolder, *this, flush);
+            std::lock_guard lock(mutex_);
+            if (closing_) return;
+            counts_ = counts;
+            callWindow();
+        });
+    } catch (const std::system_error& error) {
+        // The process or the user may start no more threads. The run is not
+        // done on the window's thread, which must keep answering the window
+        // system: the user is told, and the window is as before the click.
+        inputDrop_.reset();
+        showFailure(messages_, platform::Failure(kStartingRun, error.code().value(), error.code().message(), ""));
+    }
+}
+
+RunSession::~RunSession() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    failureClosed_.notify_one();
+    if (worker_.joinable()) worker_.join();
+}
+
+void RunSession::showProgress(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (closing_) return;
+    latestProgress_ = text;
+    callWindow();
+}
+
+void RunSession::reportRunFailure(const platform::Failure& failure) {
+    std::unique_lock lock(mutex_);
+    if (closing_) return;
+    failure_ = failure;
+    failureOpen_ = true;
+    callWindow();
+    failureClosed_.wait(lock, [this] { return !failureOpen_ || closing_; });
+}
+
+void RunSession::callWindow() {
+    if (windowCalled_) return;
+    windowCalled_ = true;
+    QMetaObject::invokeMethod(this, &RunSession::takeWorkersNews, Qt::QueuedConnection);
+}
+
+void RunSession::takeWorkersNews() {
+    std::unique_lock lock(mutex_);
+    windowCalled_ = false;
+    // In the order the worker made them: it waits while a failure is open,
+    // and the counts are its last word.
+    const std::optional<std::string> text = std::exchange(latestProgress_, std::nullopt);
+    const std::optional<platform::Failure> failure = std::exchange(failure_, std::nullopt);
+    const std::optional<engine::RunCounts> counts = std::exchange(counts_, std::nullopt);
+    lock.unlock();
+    if (text) progress_.setText(QString::fromStdString(*text));
+    if (failure) showRunFailure(*failure);
+    if (counts) finish(*counts);
+}
+
+void RunSession::showRunFailure(const platform::Failure& failure) {
+    // The user must be able to close the message in the middle of the run.
+    inputDrop_.reset();
+    // An absent target drive is told as the browser tells a drive that failed.
+    if (platform::meansDeviceUnavailable(failure)) {
+        showDriveFailure(messages_, failure);
+    } else {
+        showFailure(messages_, failure);
+    }
+    inputDrop_.emplace();
+    {
+        std::lock_guard lock(mutex_);
+        failureOpen_ = false;
+    }
+    failureClosed_.notify_one();
+}
+
+void RunSession::finish(const engine::RunCounts& counts) {
+    worker_.join();
+    // Input given in the run's last moment may still be waiting, posted or
+    // held for the window system; it is served now, while the drop stands,
+    // so none of it is taken once the summary shows.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kDrainLimitMs);
+    inputDrop_.reset();
+    finished_(counts);
+}
+
+}  // namespace gui

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/backup_run.h"
+#include "engine/selection.h"
+#include "gui/user_input_drop.h"
+#include "gui/window_services.h"
+
+namespace gui {
+
+class ProgressField;
+
+// One backup run started from the main window. The run's file work, its
+// closing flush included, happens on a worker thread, so the window's thread
+// keeps serving its event loop (paints, the window system's questions) from
+// the start to the end; what the run reports reaches it as queued events.
+// From the start until `finished` is called, every user input event of the
+// application is dropped, never replayed, but while a failure message is up.
+class RunSession : public QObject, private engine::RunObserver {
+public:
+    using Finished = std::function<void(const engine::RunCounts& counts)>;
+
+    // Starts the run of `selection` with the selection files, the log and the
+    // flush of `services`, and returns at once. Each progress text goes into
+    // `progress`; when texts come faster than the window takes them, the
+    // latest is shown and the ones in between are passed over. A failure of
+    // the run itself is shown through `services.messages` on the window's
+    // thread, with user input taken while the box is up; the run waits until
+    // it is closed, then goes on. Once the run has ended and every event
+    // queued meanwhile has been served (input dropped), input is taken again
+    // and `finished` is called with the counts, on the window's thread.
+    // When no thread can be had for the run, the user is told so through
+    // `services.messages` ("Cannot start the backup run: Resource
+    // temporarily unavailable") before this returns, nothing is run, and
+    // `finished` is never called. `progress` and `services` must outlive the
+    // session.
+    RunSession(engine::Selection selection, const WindowServices& services, ProgressField& progress,
+               Finished finished);
+
+    // Tells the window nothing more and returns once the worker has ended:
+    // a run still going is left to finish its file work (a failure message
+    // still to be shown is passed over), so no backup is left half done.
+    ~RunSession() override;
+
+    RunSession(const RunSession&) = delete;
+    RunSession& operator=(const RunSession&) = delete;
+
+private:
+    // engine::RunObserver, called on the worker.
+    void showProgress(const std::string& text) override;
+    void reportRunFailure(const platform::Failure& failure) override;
+
+    // Asks the window's thread to take what the worker has left for it,
+    // unless it has been asked already. Called with mutex_ held.
+    void callWindow();
+
+    // On the window's thread.
+    void takeWorkersNews();
+    void showRunFailure(const platform::Failure& failure);
+    void finish(const engine::RunCounts& counts);
+
+    MessageBoxes& messages_;
+    ProgressField& progress_;
+    Finished finished_;
+    std::optional<UserInputDrop> inputDrop_;
+
+    // What the worker leaves for the window's thread, guarded by mutex_.
+    std::mutex mutex_;
+    std::condition_variable failureClosed_;
+    std::optional<std::string> latestProgress_;
+    std::optional<platform::Failure> failure_;
+    bool failureOpen_ = false;  // reported and not yet closed: the worker waits
+    std::optional<engine::RunCounts> counts_;
+    bool windowCalled_ = false;
+    bool closing_ = false;
+
+    // Last, so that it starts once everything above is in place.
+    std::thread worker_;
+};
+
+}  // namespace gui

@@ -1,0 +1,207 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/backup_log.h"
+#include "engine/backup_run.h"
+#include "engine/selection.h"
+#include "platform/program_folder.h"
+#include "tests/support/log_entries.h"
+#include "tests/gui/window_fixture.h"
+#include "gui/controls/progress_field.h"
+#include "gui/controls/sorted_list_box.h"
+#include "gui/run_session.h"
+
+namespace windows_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+void postClick(QWidget* button, int priority) {
+    const QPointF centre = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(centre);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(button, new QMouseEvent(type, centre, global, Qt::LeftButton, held, Qt::NoModifier),
+                                    priority);
+    }
+}
+
+void postEscape(QWidget* window, int priority) {
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier), priority);
+}
+
+std::string wholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A file of `size` bytes, all of them data: a sparse one would be copied as
+// its few data blocks, in no time.
+void writeDenseFile(const std::string& path, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string piece(1 << 20, 'd');
+    for (std::size_t written = 0; written < size; written += piece.size()) out << piece;
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+// A folder with one drawing large enough that its copy takes a while and a
+// small one.
+class RunSessionTest : public WindowTest {
+protected:
+    RunSessionTest() {
+        test_support::makeFolders(job);
+        writeDenseFile(large, 128 << 20);
+        test_support::writeFile(small, "small");
+        test_support::makeFolders(target);
+        writeSelection(target, {job});
+    }
+
+    std::vector<std::string> listed() { return control<gui::SortedListBox>("Form1", "List1")->entries(); }
+    std::string log() { return engine::logPath(programFolder.path()); }
+    std::string destination() { return platform::destinationFolder(style, target, job); }
+
+    // What the user might do: start another run, clear the list, end the
+    // program. Posted, so each is served wherever the window's thread is.
+    void postInput(int priority) {
+        postClick(control<QPushButton>("Form1", "Command1"), priority);
+        postClick(control<QPushButton>("Form1", "Command3"), priority);
+        postEscape(program.get(), priority);
+    }
+
+    // Makes the folder-list file impossible to write, once it has been read.
+    void blockFolderListFile() {
+        const std::string file = platform::programFile(programFolder.path(), engine::kFolderListFile);
+        std::filesystem::remove(file);
+        test_support::makeFolders(file);
+    }
+
+    std::string job = disk / "jobs/2001";
+    std::string large = disk / "jobs/2001/large.dwg";
+    std::string small = disk / "jobs/2001/small.dwg";
+    std::string target = disk / "backup";
+};
+
+TEST_F(RunSessionTest, TheWindowServesEventsThroughTheCopyAndTheFlushAndDropsInputUntilTheSummary) {
+    std::atomic<bool> flushing = false;
+    std::vector<std::vector<std::string>> logAtFlush;  // on the worker; read once it has ended
+    flush = [&](const std::string&) {
+        logAtFlush.push_back(test_support::logEntries(log()));
+        flushing = true;
+        std::this_thread::sleep_for(300ms);
+        flushing = false;
+        // The run is about to end and the window's thread is busy for a
+        // moment, as the user clicks and presses Esc once more: that input
+        // is queued behind the run's last word.
+        QMetaObject::invokeMethod(
+            program.get(),
+            [this] {
+                postInput(Qt::LowEventPriority);
+                std::this_thread::sleep_for(200ms);
+            },
+            Qt::QueuedConnection);
+    };
+    startProgram();
+    auto* text2 = control<QLineEdit>("Form1", "Text2");
+    const QString largeText = QString::fromStdString(engine::progressText(large, destination()));
+    const std::string largeLogged = large + " - Backup Successfull";
+
+    int firesDuringCopy = 0;
+    int firesDuringFlush = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (flushing) {
+            if (firesDuringFlush++ == 0) postInput(Qt::NormalEventPriority);
+        } else if (text2->text() == largeText && wholeFile(log()).find(largeLogged) == std::string::npos) {
+            if (firesDuringCopy++ == 0) postInput(Qt::NormalEventPriority);
+        }
+    });
+    ticker.start();
+    click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
+    QTest::qWait(100);  // anything still to come has come
+    ticker.stop();
+
+    EXPECT_GT(firesDuringCopy, 0) << "the large drawing's text shows while it is copied";
+    EXPECT_GT(firesDuringFlush, 0);
+    EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form3"});
+    EXPECT_EQ(end.ends, 0);
+    EXPECT_EQ(listed(), std::vector<std::string>{job});
+    std::vector<std::string> logged = test_support::logEntries(log());
+    std::sort(logged.begin(), logged.end());
+    const std::vector<std::string> oneRun = {largeLogged, small + " - Backup Successfull"};
+    EXPECT_EQ(logged, oneRun) << "one run, logged once";
+    ASSERT_EQ(logAtFlush.size(), 1u);
+    EXPECT_EQ(logAtFlush[0].size(), 2u) << "the flush comes after the last copy";
+
+    // The same input, once the summary has given way, is taken.
+    click("Form3", "Command1");
+    postClick(control<QPushButton>("Form1", "Command3"), Qt::NormalEventPriority);
+    postEscape(program.get(), Qt::NormalEventPriority);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(end.ends, 1);
+}
+
+TEST_F(RunSessionTest, ARunFailureIsShownOnTheWindowsThreadWithInputTakenAndTheRunWaitsForIt) {
+    std::filesystem::remove(large);
+    startProgram();
+    blockFolderListFile();
+    QLineEdit probe;
+    probe.show();
+    bool onWindowsThread = false;
+    bool copiedMeanwhile = true;
+    messages.whileShown = [&] {
+        onWindowsThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        QTest::keyClick(&probe, Qt::Key_A);
+        // Taken only if the run went on while the box was up.
+        std::this_thread::sleep_for(100ms);
+        copiedMeanwhile = platform::pathExists(destination() + "small.dwg");
+        // Served once the box is closed, while the run goes on.
+        QCoreApplication::postEvent(&probe, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b"));
+    };
+    click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
+    EXPECT_EQ(messages.shown[0].icon, gui::MessageIcon::Critical);
+    EXPECT_TRUE(onWindowsThread);
+    EXPECT_EQ(probe.text(), "a") << "the key pressed while the box is up arrives; the one after it does not";
+    EXPECT_FALSE(copiedMeanwhile) << "the run waits while the box is up";
+    EXPECT_EQ(test_support::logEntries(log()), std::vector<std::string>{small + " - Backup Successfull"})
+        << "and goes on once it is closed";
+}
+
+TEST_F(RunSessionTest, ASessionEndedWhileItsRunWaitsForTheWindowLetsTheRunFinish) {
+    std::filesystem::remove(large);
+    blockFolderListFile();
+    gui::ProgressField progress(nullptr);
+    bool finished = false;
+    {
+        gui::RunSession session({target, {job}, false}, services(), progress,
+                                    [&](const engine::RunCounts&) { finished = true; });
+        // The window's thread serves no event here: the run reaches its
+        // failure and waits for a window that will never show it.
+        std::this_thread::sleep_for(100ms);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(test_support::logEntries(log()), std::vector<std::string>{small + " - Backup Successfull"});
+}
+
+}  // namespace
+}  // namespace windows_test
