@@ -96,7 +96,8 @@ sleep 1
 xdotool key Return
 summary=
 for _ in $(seq 60); do
-  copied=$(find "$office/backup-window" -type f 2>/dev/null | wc -l)
+  # Not there at all until the run has made it.
+  copied=$({ find "$office/backup-window" -type f 2>/dev/null || true; } | wc -l)
   summary=$(find_window "$main_window")
   [ "$copied" -eq 3 ] && [ -n "$summary" ] && break
   sleep 0.5
