@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -316,6 +317,46 @@ TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {
 
     // The workers stop at their next file, not at the end of their folders.
     EXPECT_LT(throwing.progress.size(), 80u);
+}
+
+// A run stopped midway (the program asked to end) leaves a log line for
+// every copy it made, the folders waiting behind the one in front among
+// them, and each backup whole: the lines of later folders are held until the
+// front moves, and are written, not dropped, when the run stops.
+TEST_F(ParallelRun, AStoppedRunLogsEveryCopyItMadeAndLeavesNoneHalfDone) {
+    std::vector<std::string> folders;
+    for (int i = 0; i < 4; ++i) folders.push_back(folderWith("src/" + std::to_string(i), 150));
+    const std::string slowFolder = folders[0];
+    test_support::RecordingObserver stopping;
+    stopping.beforeCopy = [&](const std::string&) {
+        if (stopping.progress.size() == 301) throw engine::RunStopped();
+    };
+    engine::RunSettings settings;
+    settings.workers = 4;
+    // The first folder holds the front back, so the later ones' lines wait.
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
+        if (source.starts_with(slowFolder)) std::this_thread::sleep_for(2ms);
+        platform::copyFile(source, copy, folder, writeBack);
+    };
+
+    EXPECT_THROW(engine::runBackup({target, folders, false}, program.path(), stopping, platform::flushFileSystem,
+                                   settings),
+                 engine::RunStopped);
+
+    const std::map<std::string, std::string> copies = filesUnder(target);
+    const std::vector<std::string> lines = log();
+    ASSERT_EQ(lines.size(), copies.size());
+    EXPECT_GE(copies.size(), 300u);
+    EXPECT_LT(copies.size(), 600u) << "the workers stop at their next file";
+    std::set<std::string> logged(lines.begin(), lines.end());
+    for (const auto& [copy, content] : copies) {
+        const std::string folder = copy.substr(0, copy.rfind('/'));
+        const std::string name = copy.substr(copy.rfind('/') + 1);
+        const std::string source = folder.substr(target.size()) + "/" + name;
+        EXPECT_EQ(content, readFile(source)) << copy;
+        EXPECT_EQ(logged.count(source + " - Backup Successfull"), 1u) << source;
+    }
 }
 
 }  // namespace
