@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/file_ops.h"
@@ -9,7 +10,6 @@
 #include "windows/desktop/message_boxes.h"
 #include "windows/desktop/program_end.h"
 #include "windows/form1.h"
-#include "windows/program_start.h"
 
 namespace {
 
@@ -22,6 +22,10 @@ bool displayAvailable() {
     return true;
 #endif
 }
+
+// How often the window's thread looks for a request to end: often enough
+// for a logout, which waits a few seconds before it kills.
+constexpr int kStopWatchMs = 100;
 
 }  // namespace
 
@@ -36,6 +40,7 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    platform::catchStopSignals();
     QApplication application(argc, argv);
     // Only the end service ends the program: hiding the last window, or closing
     // a message box while no window is shown, must not.
@@ -45,8 +50,14 @@ int main(int argc, char* argv[]) {
     windows::QuitApplication end;
     try {
         const std::string programFolder = platform::programFolder();
-        const std::optional<platform::FileLock> claim = windows::claimProgramFolder(programFolder, messages);
-        if (!claim) return 1;
+        // A logout or a kill asks the program to end: a run under way stops
+        // at its next file with its lines logged (RunSession), then the
+        // program ends as by Cancel.
+        QTimer stopWatch;
+        QObject::connect(&stopWatch, &QTimer::timeout, [&end] {
+            if (platform::stopSignal() != 0) end.end();
+        });
+        stopWatch.start(kStopWatchMs);
         windows::Form1 form1(windows::desktopServices(programFolder, messages, end, platform::flushFileSystem));
         form1.show();
         return application.exec();
