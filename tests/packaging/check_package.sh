@@ -15,6 +15,7 @@ expected=(
   "$(printf "$icon" 32x32)"
   usr/lib/systemd/user/drawing-backup.service
   usr/lib/systemd/user/drawing-backup.timer
+  usr/lib/systemd/user/drawing-backup-failed.service
 )
 for f in "${expected[@]}"; do
   grep -qxF "./$f" <<<"$files" || fail "no $f"
@@ -24,6 +25,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for d in libqt6widgets6 fonts-liberation; do
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
+
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qE "(^|, )libnotify-bin( |,|$)" <<<"$recommends" || fail "Recommends lacks libnotify-bin: $recommends"
 
 content=$(mktemp -d)
 trap 'rm -rf "$content"' EXIT
@@ -41,4 +45,6 @@ for size in 16 32; do
 done
 grep -qxF 'ExecStart=/usr/bin/drawing-backup --backup' "$content/usr/lib/systemd/user/drawing-backup.service" \
   || fail "the service does not start /usr/bin/drawing-backup --backup"
+grep -qxF 'OnFailure=drawing-backup-failed.service' "$content/usr/lib/systemd/user/drawing-backup.service" \
+  || fail "a failed run of the service tells nobody"
 echo "package checked: $deb ($(wc -l <<<"$files") entries; Depends: $depends)"
