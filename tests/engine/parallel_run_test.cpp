@@ -344,19 +344,22 @@ TEST_F(ParallelRun, AStoppedRunLogsEveryCopyItMadeAndLeavesNoneHalfDone) {
                                    settings),
                  engine::RunStopped);
 
-    const std::map<std::string, std::string> copies = filesUnder(target);
     const std::vector<std::string> lines = log();
-    ASSERT_EQ(lines.size(), copies.size());
-    EXPECT_GE(copies.size(), 300u);
-    EXPECT_LT(copies.size(), 600u) << "the workers stop at their next file";
-    std::set<std::string> logged(lines.begin(), lines.end());
-    for (const auto& [copy, content] : copies) {
-        const std::string folder = copy.substr(0, copy.rfind('/'));
-        const std::string name = copy.substr(copy.rfind('/') + 1);
-        const std::string source = folder.substr(target.size()) + "/" + name;
-        EXPECT_EQ(content, readFile(source)) << copy;
-        EXPECT_EQ(logged.count(source + " - Backup Successfull"), 1u) << source;
+    const std::set<std::string> logged(lines.begin(), lines.end());
+    std::size_t copies = 0;
+    for (const std::string& folder : folders) {
+        const std::string mirror = mirrorOf(target, folder);
+        if (!platform::pathExists(mirror)) continue;
+        for (const auto& entry : fs::directory_iterator(test_support::hostPath(mirror))) {
+            ++copies;
+            const std::string source = in(folder, entry.path().filename().string());
+            EXPECT_EQ(readFile(entry.path().string()), readFile(source)) << source;
+            EXPECT_EQ(logged.count(source + " - Backup Successfull"), 1u) << source;
+        }
     }
+    EXPECT_EQ(lines.size(), copies);
+    EXPECT_GE(copies, 300u);
+    EXPECT_LT(copies, 600u) << "the workers stop at their next file";
 }
 
 }  // namespace
