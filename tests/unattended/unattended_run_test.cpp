@@ -268,4 +268,33 @@ TEST_F(UnattendedRun, OnATerminalProgressIsOneRowRewrittenInPlace) {
     EXPECT_EQ(out.str(), "2 Files Processed\n1 Files Backed Up\n1 Files NOT Backed Up\n");
 }
 
+// A row cut to the terminal's width is cut at a character's start, never
+// inside a name's multi-byte character.
+TEST_F(UnattendedRun, AProgressRowIsCutBetweenCharacters) {
+    if (platform::hostStyle() != platform::PathStyle::Posix) GTEST_SKIP() << "names are bytes of UTF-8 on POSIX alone";
+    const std::string shownBefore = "0 files done; Backing Up :  " + work.path() + "/";
+    // The cut (76 bytes in) falls on the second byte of an "é".
+    const std::size_t pad = shownBefore.size() % 2 == 0 ? 1 : 0;
+    ASSERT_LT(shownBefore.size() + pad, 70u) << "the work folder's path is too long for this test";
+    const std::string folder = work / (std::string(pad, 'x') + [] {
+                                          std::string accents;
+                                          for (int i = 0; i < 40; ++i) accents += "\xc3\xa9";
+                                          return accents;
+                                      }());
+    writeFile(folder + "/PLAN.DWG", "plan");
+    engine::saveTargetFolder(program.path(), work / "target");
+    engine::saveSourceFolders(program.path(), {folder});
+    host.progressOnTerminal = true;
+
+    EXPECT_EQ(run(), unattended::kAllBackedUp);
+
+    const std::string clear = "\r\x1b[K";
+    const std::size_t start = err.str().find(clear) + clear.size();
+    const std::string row = err.str().substr(start, err.str().find(clear, start) - start);
+    ASSERT_TRUE(row.ends_with("...")) << row;
+    const std::string kept = row.substr(0, row.size() - 3);
+    EXPECT_EQ(kept.size(), 75u);
+    EXPECT_TRUE(kept.ends_with("\xc3\xa9")) << "a whole character last";
+}
+
 }  // namespace
