@@ -94,7 +94,13 @@ public:
             work.sources.push_back(plan.sourcePrefix);
             work.destinations.push_back(plan.destination);
         }
-        runCopyWorkers(settings_.workers, work, [this] { writeLog(); }, [this] { log_.abandon(); });
+        try {
+            runCopyWorkers(settings_.workers, work, [this] { writeLog(); }, [this] { log_.stop(); });
+        } catch (...) {
+            // Every copy made has its line, whatever stopped the run.
+            writeHeldLines();
+            throw;
+        }
         endProgressOnTheLastFile();
         if (counts_.backedUp > 0) flushTarget(flush);
         return counts_;
@@ -140,6 +146,10 @@ private:
     // the counts stay as they are; the user hears of it as a run failure.
     void writeLog() {
         while (const std::optional<OrderedLog::Lines> lines = log_.takeNext()) writeLines(*lines);
+    }
+
+    void writeHeldLines() {
+        while (const std::optional<OrderedLog::Lines> lines = log_.takeHeld()) writeLines(*lines);
     }
 
     // With no worker thread, this thread copies and writes the log in turn.

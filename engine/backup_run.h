@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ public:
     // runBackup. The windows show the log on request alone, so they need not
     // hear of it.
     virtual void failureLogged(const std::string& /*line*/) {}
+};
+
+// What an observer throws to stop a run soon, as when the program is asked
+// to end (see runBackup).
+class RunStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "the backup run was stopped"; }
 };
 
 // "Backing Up :  <source path>  to  <destination folder>"
@@ -89,8 +97,11 @@ struct RunSettings {
 // that platform::isAbsentDrive finds absent under one of the settings'
 // mediaFolders, or platform::isUnmountedFixedDrive under a mount point of
 // the settings' mountTable, is a run failure before the first folder, and
-// the run copies nothing. What the observer throws ends the run once the copies under way
-// are done, and is rethrown here.
+// the run copies nothing. What the observer throws (RunStopped, say) ends
+// the run once the copies under way are done: no further file is begun,
+// every line known by then is written to the log (a line for each copy
+// made, a folder cut short by the stop included), nothing is flushed, and
+// the exception is rethrown here.
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
                     const FlushTarget& flush, const RunSettings& settings = {});
 

@@ -87,7 +87,7 @@ public:
 
     // Copies the files of part `part`, one line each in that part of the
     // lane, and ends the part; a listing that broke off is the last part's
-    // last line. Stops at its next file once the log is abandoned. Returns
+    // last line. Stops at its next file once the log is stopped. Returns
     // the part's counts. Throws only what the observer throws.
     RunCounts copyPart(std::size_t part);
 

@@ -17,17 +17,17 @@ bool OrderedLog::append(std::size_t lane, std::size_t part, std::string_view lin
     // always happens; a later part waits for the window, which the front
     // empties by moving on.
     roomMade_.wait(lock, [&] {
-        if (abandoned_ || handOn_) return true;
+        if (stopped_ || handOn_) return true;
         return inFront(lane, part) ? lanes_[lane].parts[part].lines.text.size() < windowBytes_
                                    : heldBytes_ < windowBytes_;
     });
-    if (abandoned_) return false;
     Lines& lines = lanes_[lane].parts[part].lines;
     std::string& text = lines.text;
     if (kind == LineKind::Failure) lines.failures.push_back({text.size(), line.size()});
     text.append(line);
     text.append("\r\n");
     heldBytes_ += line.size() + 2;
+    if (stopped_) return false;
     if (handOn_) {
         handOnFront(lock);
     } else if (inFront(lane, part)) {
@@ -80,7 +80,7 @@ bool OrderedLog::collectFront(Lines& out) {
 std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (abandoned_) return std::nullopt;
+        if (stopped_) return std::nullopt;
         Lines out;
         const bool moved = collectFront(out);
         heldBytes_ -= out.text.size();
@@ -91,11 +91,27 @@ std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
     }
 }
 
-void OrderedLog::abandon() {
+void OrderedLog::stop() {
     const std::lock_guard lock(mutex_);
-    abandoned_ = true;
+    stopped_ = true;
     frontReady_.notify_all();
     roomMade_.notify_all();
+}
+
+std::optional<OrderedLog::Lines> OrderedLog::takeHeld() {
+    const std::lock_guard lock(mutex_);
+    for (; front_ < lanes_.size(); ++front_) {
+        Lane& lane = lanes_[front_];
+        for (; lane.front < lane.parts.size(); ++lane.front) {
+            Lines& held = lane.parts[lane.front].lines;
+            if (held.text.empty()) continue;
+            Lines out;
+            std::swap(out, held);
+            heldBytes_ -= out.text.size();
+            return out;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace engine

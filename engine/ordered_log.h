@@ -46,8 +46,9 @@ public:
 
     // Adds `line` (without a line end) as the next line of part `part` of
     // `lane`. Blocks while the window is full and the part is not in front.
-    // Returns false, without adding anything, once the log has been
-    // abandoned: the caller should stop.
+    // Returns false once the log has been stopped: the line is still added,
+    // without waiting for the window, since it records what was done; the
+    // caller should stop.
     bool append(std::size_t lane, std::size_t part, std::string_view line, LineKind kind);
     // The same for a lane of one part.
     bool append(std::size_t lane, std::string_view line, LineKind kind) { return append(lane, 0, line, kind); }
@@ -61,12 +62,18 @@ public:
     // Waits until lines are next in order and returns them in order: all
     // that one lane has ready (the next call returns the next lane's).
     // Returns nullopt once every lane has ended and all their lines have
-    // been returned, or once the log is abandoned.
+    // been returned, or once the log is stopped.
     std::optional<Lines> takeNext();
 
-    // Gives up: takeNext returns nullopt and append returns false from now
-    // on, without waiting.
-    void abandon();
+    // Stops the run's log: takeNext returns nullopt and append returns false
+    // from now on, without waiting; what the lanes hold is kept for takeHeld.
+    void stop();
+
+    // Once stopped and no thread appends any more: the lines still held,
+    // ended lanes or not, all of one lane at a time in lane order; nullopt
+    // once none are left. Each lane's lines stay in its order, so the log
+    // holds every line known, a folder cut short by the stop among them.
+    std::optional<Lines> takeHeld();
 
     // For a run with no thread to spare for takeNext, whose lanes one thread
     // fills one after the other: from now on each append hands on what is
@@ -102,7 +109,7 @@ private:
     const std::size_t windowBytes_;
     std::size_t front_ = 0;
     std::size_t heldBytes_ = 0;
-    bool abandoned_ = false;
+    bool stopped_ = false;
     std::function<void(const Lines&)> handOn_;
 };
 

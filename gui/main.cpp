@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/file_ops.h"
@@ -24,6 +25,10 @@ bool displayAvailable() {
 #endif
 }
 
+// How often the window's thread looks for a request to end: often enough
+// for a logout, which waits a few seconds before it kills.
+constexpr int kStopWatchMs = 100;
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -37,6 +42,7 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    platform::catchStopSignals();
     QApplication application(argc, argv);
     // Only the end service ends the program: hiding the last window, or closing
     // a message box while no window is shown, must not.
@@ -48,10 +54,15 @@ int main(int argc, char* argv[]) {
     gui::WatchedProgramStarter openers(messages);
     try {
         const std::string programFolder = platform::programFolder();
-        const std::optional<platform::FileLock> claim = gui::claimProgramFolder(programFolder, messages);
-        if (!claim) return 1;
-        gui::Form1 form1(
-            gui::desktopServices(programFolder, messages, end, platform::flushFileSystem, openers));
+        // A logout or a kill asks the program to end: a run under way stops
+        // at its next file with its lines logged (RunSession), then the
+        // program ends as by Cancel.
+        QTimer stopWatch;
+        QObject::connect(&stopWatch, &QTimer::timeout, [&end] {
+            if (platform::stopSignal() != 0) end.end();
+        });
+        stopWatch.start(kStopWatchMs);
+        gui::Form1 form1(gui::desktopServices(programFolder, messages, end, platform::flushFileSystem, openers));
         form1.show();
         return application.exec();
     } catch (const platform::Failure& failure) {

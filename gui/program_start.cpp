@@ -10,8 +10,8 @@ std::optional<platform::FileLock> claimProgramFolder(const std::string& programF
     try {
         std::optional<platform::FileLock> lock = engine::lockProgramFolder(programFolder);
         if (!lock) {
-            messages.show(std::string(kProgramTitle) + " is already running with the program folder " +
-                              programFolder + ".",
+            messages.show("Another backup run is going with the program folder " + programFolder +
+                              ". Start Backup again once it has ended.",
                           MessageIcon::Critical, kProgramTitle);
         }
         return lock;

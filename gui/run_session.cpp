@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gui/controls/progress_field.h"
+#include "gui/program_start.h"
 
 namespace gui {
 
@@ -19,15 +20,28 @@ constexpr platform::Operation kStartingRun{"start the backup run", "starting the
 }  // namespace
 
 RunSession::RunSession(engine::Selection selection, const WindowServices& services, ProgressField& progress,
-                       Finished finished)
-    : messages_(services.messages), progress_(progress), finished_(std::move(finished)) {
+                       Finished finished, std::function<int()> stopSignal)
+    : messages_(services.messages),
+      progress_(progress),
+      finished_(std::move(finished)),
+      stopSignal_(std::move(stopSignal)) {
+    std::optional<platform::FileLock> held = claimProgramFolder(services.programFolder, messages_);
+    if (!held) return;
     inputDrop_.emplace();
     try {
-        worker_ = std::thread([this, selection = std::move(selection), programFolder = services.programFolder,
-                               flush = services.flushTarget] {
-            const engine::RunCounts counts = engine::runBackup(selection, programFolder, *this, flush);
+        worker_ = std::thread([this, held = std::move(held), selection = std::move(selection),
+                               programFolder = services.programFolder, flush = services.flushTarget]() mutable {
+            std::optional<engine::RunCounts> counts;
+            try {
+                counts = engine::runBackup(selection, programFolder, *this, flush);
+            } catch (const engine::RunStopped&) {
+                // The program is ending; the run's lines are in the log.
+            }
+            // Free for the next run, of this window or another, before the
+            // summary offers one.
+            held.reset();
             std::lock_guard lock(mutex_);
-            if (closing_) return;
+            if (closing_ || !counts) return;
             counts_ = counts;
             callWindow();
         });
@@ -50,6 +64,7 @@ RunSession::~RunSession() {
 }
 
 void RunSession::showProgress(const std::string& text) {
+    if (stopSignal_() != 0) throw engine::RunStopped();
     std::lock_guard lock(mutex_);
     if (closing_) return;
     latestProgress_ = text;

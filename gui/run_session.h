@@ -10,6 +10,7 @@
 
 #include "engine/backup_run.h"
 #include "engine/selection.h"
+#include "platform/process_setup.h"
 #include "gui/user_input_drop.h"
 #include "gui/window_services.h"
 
@@ -36,13 +37,18 @@ public:
     // it is closed, then goes on. Once the run has ended and every event
     // queued meanwhile has been served (input dropped), input is taken again
     // and `finished` is called with the counts, on the window's thread.
-    // When no thread can be had for the run, the user is told so through
-    // `services.messages` ("Cannot start the backup run: Resource
-    // temporarily unavailable") before this returns, nothing is run, and
-    // `finished` is never called. `progress` and `services` must outlive the
-    // session.
+    // The run holds the program folder's lock (claimProgramFolder) from
+    // before its first step until its file work has ended, just before the
+    // counts are handed on. When another run holds it, or no thread can be
+    // had for the run, the user is told so through `services.messages`
+    // ("Cannot start the backup run: Resource temporarily unavailable")
+    // before this returns, nothing is run, and `finished` is never called.
+    // Once `stopSignal` tells of a signal (the desktop's logout ends the
+    // program) the run stops at its next file, every line known written to
+    // the log, and `finished` is never called: the program is ending.
+    // `progress` and `services` must outlive the session.
     RunSession(engine::Selection selection, const WindowServices& services, ProgressField& progress,
-               Finished finished);
+               Finished finished, std::function<int()> stopSignal = platform::stopSignal);
 
     // Tells the window nothing more and returns once the worker has ended:
     // a run still going is left to finish its file work (a failure message
@@ -69,6 +75,7 @@ private:
     MessageBoxes& messages_;
     ProgressField& progress_;
     Finished finished_;
+    const std::function<int()> stopSignal_;
     std::optional<UserInputDrop> inputDrop_;
 
     // What the worker leaves for the window's thread, guarded by mutex_.

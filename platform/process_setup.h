@@ -15,6 +15,23 @@ namespace platform {
 // system asking for the disk.
 void prepareProcess();
 
+// Catches the requests to end the program that a run should answer by
+// stopping cleanly rather than at once: SIGTERM and SIGINT on POSIX (a timer
+// or a session ended, Ctrl-C), Ctrl-C, Ctrl-Break and the console's closing
+// on Windows. From then on stopSignal tells the first one caught. A second
+// one of the same kind ends the program at once, as it would have without
+// this. Call once, early, before any thread is started. Never throws.
+void catchStopSignals() noexcept;
+
+// The number of the first stop request catchStopSignals caught (SIGTERM or
+// SIGINT; Windows' requests count as SIGINT), or 0 when none came. Cheap
+// enough to ask before each file; safe from any thread. Never throws.
+int stopSignal() noexcept;
+
+// Whether the process's standard error is a terminal, which a person
+// watches (not a file, a pipe or the journal). Never throws.
+bool standardErrorIsTerminal() noexcept;
+
 // How many more files the process may have open at once, as the host
 // limits it now (on POSIX the soft RLIMIT_NOFILE less the descriptors open);
 // nullopt when the limit is too high to be worth counting (Windows sets

@@ -11,12 +11,17 @@ namespace platform {
 std::string programFolder();
 
 // The program folder for an executable in `executableFolder`: that folder
-// when this user can write it (a build folder, a copy of the program in a
-// folder of its own); otherwise, as for an installed program, the user's data
+// when this user can write it and it is no installation (a build folder, a
+// copy of the program in a folder of its own); otherwise the user's data
 // folder for the program, $XDG_DATA_HOME/brisquel-drawing-backup or, when
 // XDG_DATA_HOME is unset or relative, $HOME/.local/share/brisquel-drawing-backup.
-// On Windows a folder under Program Files is an installation whoever may
-// write it, and the user's folder is %LOCALAPPDATA%\Brisquel Drawing Backup.
+// An installation never holds the program's files, whoever runs it, root
+// included: on POSIX it is a system program folder (/usr/bin, /bin,
+// /usr/local/bin, /opt/<package>/bin and the like) or a <prefix>/bin whose
+// <prefix>/share/applications holds the program's desktop entry (a package
+// or `cmake --install` under any prefix); on Windows a folder under Program
+// Files, whoever may write it, and the user's folder there is
+// %LOCALAPPDATA%\Brisquel Drawing Backup.
 // That folder and the missing ones above it are created, readable by this
 // user alone. Throws Failure when neither variable gives an absolute folder
 // (on Windows: the system cannot tell its known folders), a folder cannot be

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "engine/backup_log.h"
+#include "platform/process_setup.h"
 #include "unattended/unattended_run.h"
 
 namespace unattended {
@@ -52,15 +53,27 @@ std::string usageText() {
            "  --all-file-types  back up every plain file of each folder, not only the\n"
            "                    drawings (*.dwg); for this run only, never saved.\n"
            "\n"
-           "Exit status of --backup: 0 when every processed file was backed up, 1 when\n"
-           "some were not, 2 when the run could not start or failed as a whole (a\n"
-           "selection file that cannot be read, a log that cannot be written, another\n"
-           "run holding the program folder, a data folder that is not the user's own,\n"
-           "the target's drive not plugged in).\n"
+           "Exit status of --backup:\n"
+           "  0    every processed file was backed up\n"
+           "  1    some were not, or a saved source folder does not exist (renamed, on\n"
+           "       a share or drive not mounted); each such folder is named on standard\n"
+           "       error\n"
+           "  2    the run could not start or failed as a whole: nothing saved to back\n"
+           "       up yet (open the window, add folders, Start Backup once), a selection\n"
+           "       file that cannot be read, a log that cannot be written, another run\n"
+           "       going in the program folder, a data folder that is not the user's\n"
+           "       own, the target's drive not plugged in\n"
+           "  130  stopped by SIGINT (Ctrl-C), 143 stopped by SIGTERM (128 + the\n"
+           "       signal): the copies under way end whole or not at all, every copy\n"
+           "       made is in the log, and standard error says how far the run got;\n"
+           "       a second signal ends the program at once\n"
+           "\n"
+           "On a terminal --backup shows its progress on one line of standard error.\n"
            "\n"
            "The selection files and the log VelMora.log are kept beside the program when\n"
-           "its user can write there, otherwise in $XDG_DATA_HOME/brisquel-drawing-backup\n"
-           "(by default ~/.local/share/brisquel-drawing-backup).\n";
+           "it runs from a folder its user can write (a build, a copy); an installed\n"
+           "program keeps them in $XDG_DATA_HOME/brisquel-drawing-backup (by default\n"
+           "~/.local/share/brisquel-drawing-backup), root's own included.\n";
 }
 
 std::string versionText() { return std::string("drawing-backup (Brisquel Drawing Backup) ") + BACKUP_VERSION + "\n"; }
@@ -71,6 +84,7 @@ std::optional<int> runCommandLine(int argc, char* argv[]) {
         case Request::Windows:
             return std::nullopt;
         case Request::Backup:
+            platform::catchStopSignals();
             return backUpSavedSelection(line.allFileTypes, thisHost(), std::cout, std::cerr);
         case Request::Help:
             std::cout << usageText();

@@ -1,9 +1,17 @@
 #include "unattended/unattended_run.h"
 
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
 #include "engine/backup_log.h"
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/path_rules.h"
+#include "platform/process_setup.h"
 #include "platform/program_folder.h"
 #include "platform/removable_media.h"
 
@@ -24,26 +32,81 @@ void printFailure(const platform::Failure& failure, std::ostream& err) {
     err << kProgramName << engine::shownOnOneLine(failure.message()) << std::endl;
 }
 
-// Nobody watches the progress text; failures go to the error stream as they
-// happen, so a long run's log of trouble is seen without waiting for its end.
+// Failures go to the error stream as they happen, so a long run's log of
+// trouble is seen without waiting for its end. On a terminal the progress
+// of each file is shown on one line of its own, rewritten in place; a
+// failure line clears it first, and the next file draws it again. Progress
+// comes from the workers, failure lines from the run's own thread: the
+// stream is written under one lock.
 class ErrorStreamObserver final : public engine::RunObserver {
 public:
-    explicit ErrorStreamObserver(std::ostream& err) : err_(err) {}
+    ErrorStreamObserver(std::ostream& err, const Host& host) : err_(err), host_(host) {}
 
-    void showProgress(const std::string& /*text*/) override {}
+    // Where the run stops when a signal has asked it to: before the file,
+    // which then is not begun.
+    void showProgress(const std::string& text) override {
+        if (host_.stopSignal() != 0) throw engine::RunStopped();
+        const std::uint64_t begun = filesBegun_.fetch_add(1);
+        if (!host_.progressOnTerminal) return;
+        const std::lock_guard lock(streamMutex_);
+        err_ << "\r\x1b[K" << fittedToOneRow(std::to_string(begun) + " files done; " + engine::shownOnOneLine(text))
+             << std::flush;
+        progressShown_ = true;
+    }
 
     void reportRunFailure(const platform::Failure& failure) override {
         runFailed_ = true;
+        const std::lock_guard lock(streamMutex_);
+        clearProgress();
         printFailure(failure, err_);
     }
 
-    void failureLogged(const std::string& line) override { err_ << line << std::endl; }
+    void failureLogged(const std::string& line) override {
+        const std::lock_guard lock(streamMutex_);
+        clearProgress();
+        err_ << line << std::endl;
+    }
+
+    // Once the run has ended: the terminal's line is left empty.
+    void endProgress() {
+        const std::lock_guard lock(streamMutex_);
+        clearProgress();
+    }
 
     bool runFailed() const { return runFailed_; }
 
+    // The files the run has processed: each one shown, and not stopped at,
+    // has been copied or failed, and has its line in the log.
+    std::uint64_t filesProcessed() const { return filesBegun_.load(); }
+
 private:
+    void clearProgress() {
+        if (!progressShown_) return;
+        err_ << "\r\x1b[K" << std::flush;
+        progressShown_ = false;
+    }
+
+    // A line longer than the terminal is wide would wrap, and the carriage
+    // return would then rewrite its last row alone. Cut, with an ellipsis,
+    // at a character's start.
+    static std::string fittedToOneRow(std::string line) {
+        if (line.size() <= kProgressColumns) return line;
+        std::size_t cut = kProgressColumns - 3;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        line.resize(cut);
+        return line + "...";
+    }
+
+    // The narrowest a terminal usually is, less one column: a line that
+    // fills the last column moves some terminals on to the next row.
+    static constexpr std::size_t kProgressColumns = 79;
+
     std::ostream& err_;
-    bool runFailed_ = false;
+    const Host& host_;
+    std::mutex streamMutex_;
+    std::atomic<std::uint64_t> filesBegun_{0};
+    bool progressShown_ = false;  // under streamMutex_
+    bool runFailed_ = false;      // the run's own thread alone
 };
 
 void printCounts(const engine::RunCounts& counts, std::ostream& out) {
@@ -52,10 +115,55 @@ void printCounts(const engine::RunCounts& counts, std::ostream& out) {
         << counts.notBackedUp << " Files NOT Backed Up" << std::endl;
 }
 
+// The saved selection, or nullopt when no source folder is saved: a run
+// over none would copy nothing and save a selection made of defaults (the
+// target "/tmp"), as if that were the user's. A missing folder-list file
+// is not made here; one that cannot be read is a failure.
+std::optional<engine::Selection> savedSelection(const std::string& folder, bool allFileTypes) {
+    if (!platform::pathExists(platform::programFile(folder, engine::kFolderListFile))) return std::nullopt;
+    std::vector<std::string> sources = engine::loadSourceFolders(folder);
+    if (sources.empty()) return std::nullopt;
+    return engine::Selection{engine::loadTargetFolder(folder), std::move(sources), allFileTypes};
+}
+
+void printNothingToBackUp(std::ostream& err) {
+    err << kProgramName
+        << "nothing to back up: no source folder has been saved. Open the window (drawing-backup), add the "
+           "folders to back up, choose the target and click Start Backup once; --backup then backs up that "
+           "selection."
+        << std::endl;
+}
+
+// The source folders that are not there: renamed, or on a share or drive
+// that is not mounted. An entry without a root, or one that cannot be
+// saved, fails as a folder of the run, with its own line.
+std::vector<std::string> missingSourceFolders(const std::vector<std::string>& sources) {
+    std::vector<std::string> missing;
+    for (const std::string& entry : sources) {
+        if (engine::holdsLineBreak(entry) || platform::rootLength(platform::hostStyle(), entry) == 0) continue;
+        if (!platform::pathExists(entry)) missing.push_back(entry);
+    }
+    return missing;
+}
+
+std::string signalName(int signal) {
+    if (signal == SIGTERM) return "SIGTERM";
+    if (signal == SIGINT) return "SIGINT";
+    return "signal " + std::to_string(signal);
+}
+
+void printStopped(int signal, std::uint64_t processed, std::ostream& err) {
+    err << kProgramName << "stopped by " << signalName(signal) << " after " << processed
+        << " files processed, each backed up whole or not at all and logged; the rest of the selection was "
+           "not backed up."
+        << std::endl;
+}
+
 }  // namespace
 
 Host thisHost() {
-    return {platform::programFolder, platform::flushFileSystem, platform::removableMediaFolders()};
+    return {platform::programFolder, platform::flushFileSystem, platform::removableMediaFolders(),
+            platform::stopSignal, platform::standardErrorIsTerminal()};
 }
 
 int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err) {
@@ -63,21 +171,37 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
         const std::string folder = host.programFolder();
         const std::optional<platform::FileLock> lock = engine::lockProgramFolder(folder);
         if (!lock) {
-            err << kProgramName << "another run of the program holds its folder: " << engine::shownOnOneLine(folder)
-                << std::endl;
+            err << kProgramName << "another backup run is going in the program folder "
+                << engine::shownOnOneLine(folder) << "; this one backs up nothing" << std::endl;
             return kRunFailed;
         }
         // The window shows the default for a selection file it cannot read;
         // a run nobody watches must not back up something else instead.
-        const engine::Selection selection{engine::loadTargetFolder(folder), engine::loadSourceFolders(folder),
-                                          allFileTypes};
-        ErrorStreamObserver observer(err);
+        const std::optional<engine::Selection> selection = savedSelection(folder, allFileTypes);
+        if (!selection) {
+            printNothingToBackUp(err);
+            return kRunFailed;
+        }
+        const std::vector<std::string> missing = missingSourceFolders(selection->sourceFolders);
+        for (const std::string& entry : missing) {
+            err << kProgramName << "the source folder " << engine::shownOnOneLine(entry)
+                << " does not exist (renamed, or on a drive or share that is not mounted)" << std::endl;
+        }
+        ErrorStreamObserver observer(err, host);
         engine::RunSettings settings;
         settings.mediaFolders = host.mediaFolders;
-        const engine::RunCounts counts = engine::runBackup(selection, folder, observer, host.flush, settings);
+        engine::RunCounts counts;
+        try {
+            counts = engine::runBackup(*selection, folder, observer, host.flush, settings);
+        } catch (const engine::RunStopped&) {
+            observer.endProgress();
+            printStopped(host.stopSignal(), observer.filesProcessed(), err);
+            return kStoppedBySignal + host.stopSignal();
+        }
+        observer.endProgress();
         printCounts(counts, out);
         if (observer.runFailed()) return kRunFailed;
-        return counts.notBackedUp == 0 ? kAllBackedUp : kSomeNotBackedUp;
+        return counts.notBackedUp == 0 && missing.empty() ? kAllBackedUp : kSomeNotBackedUp;
     } catch (const platform::Failure& failure) {
         printFailure(failure, err);
         return kRunFailed;

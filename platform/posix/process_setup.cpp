@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace platform {
@@ -23,6 +24,15 @@ void holdMissingStandardStreams() {
     }
 }
 
+// Set by the handler alone, which may touch nothing but a lock-free atomic.
+std::atomic<int> caughtStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void noteStopSignal(int signal) {
+    int none = 0;
+    caughtStopSignal.compare_exchange_strong(none, signal);
+}
+
 // Beyond this the workers never run short, and the count would cost a
 // call for each.
 constexpr rlim_t kMostDescriptorsCounted = 65536;
@@ -37,6 +47,23 @@ void prepareProcess() {
     // the run midway.
     ::signal(SIGPIPE, SIG_IGN);
 }
+
+void catchStopSignals() noexcept {
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal;
+    sigfillset(&action.sa_mask);
+    // The file steps under way go on as if nothing came (no EINTR to fail
+    // a copy with); the handler is gone after its first call, so a second
+    // request is the signal's default: an impatient second Ctrl-C ends the
+    // program there and then.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+int stopSignal() noexcept { return caughtStopSignal.load(); }
+
+bool standardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
 
 std::optional<std::size_t> openFilesLeft() noexcept {
     rlimit limit{};

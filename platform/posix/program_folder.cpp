@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 #include "platform/failure.h"
 #include "platform/path_rules.h"
@@ -26,6 +29,30 @@ std::string executableFolder() {
     std::string path(buffer, static_cast<std::size_t>(n));
     const std::size_t cut = path.rfind('/');
     return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+// Where the system keeps its programs. A program there is installed,
+// whoever may write the folder: root may write them all.
+bool isSystemProgramFolder(const std::string& folder) {
+    static constexpr std::string_view kFolders[] = {"/bin",           "/sbin",           "/usr/bin",   "/usr/sbin",
+                                                    "/usr/local/bin", "/usr/local/sbin", "/usr/games", "/usr/local/games"};
+    if (std::find(std::begin(kFolders), std::end(kFolders), folder) != std::end(kFolders)) return true;
+    // /opt/<package>/bin, one folder below /opt.
+    constexpr std::string_view kOpt = "/opt/";
+    return folder.starts_with(kOpt) && folder.ends_with("/bin") && folder.find('/', kOpt.size()) == folder.size() - 4;
+}
+
+// An installation under any prefix (a package, `cmake --install --prefix`,
+// a staging folder) puts the program in <prefix>/bin and its desktop entry
+// in <prefix>/share/applications; a build or a copied program has none
+// there.
+bool holdsInstalledProgram(const std::string& folder) {
+    constexpr std::string_view kBin = "/bin";
+    if (!folder.ends_with(kBin)) return false;
+    const std::string entry =
+        folder.substr(0, folder.size() - kBin.size()) + "/share/applications/brisquel-drawing-backup.desktop";
+    struct stat st {};
+    return ::stat(entry.c_str(), &st) == 0;
 }
 
 // Creating files in a folder takes the right to write it and to search it.
@@ -75,7 +102,8 @@ void ensureOwnAndClosed(const std::string& folder) {
 std::string programFolder() { return programFolderFor(executableFolder()); }
 
 std::string programFolderFor(const std::string& executableFolder) {
-    if (writableByThisUser(executableFolder)) return executableFolder;
+    const bool installed = isSystemProgramFolder(executableFolder) || holdsInstalledProgram(executableFolder);
+    if (!installed && writableByThisUser(executableFolder)) return executableFolder;
     const std::string folder = userDataHome() + "/brisquel-drawing-backup";
     createPrivateFolderChain(folder);
     ensureOwnAndClosed(folder);

@@ -1,6 +1,11 @@
 #include "platform/process_setup.h"
 
+#include <io.h>
 #include <windows.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 
 namespace platform {
 
@@ -8,6 +13,26 @@ namespace platform {
 // other, instead of the system stopping the program with a box that asks for
 // the disk.
 void prepareProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
+namespace {
+
+std::atomic<int> caughtStopSignal{0};
+
+// Called on a thread of its own. Each kind is taken once; a second one is
+// left to the system's default, which ends the program.
+BOOL WINAPI noteStopRequest(DWORD kind) {
+    if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT && kind != CTRL_CLOSE_EVENT) return FALSE;
+    int none = 0;
+    return caughtStopSignal.compare_exchange_strong(none, SIGINT) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void catchStopSignals() noexcept { SetConsoleCtrlHandler(noteStopRequest, TRUE); }
+
+int stopSignal() noexcept { return caughtStopSignal.load(); }
+
+bool standardErrorIsTerminal() noexcept { return _isatty(_fileno(stderr)) != 0; }
 
 // Handles are limited only by the system's memory.
 std::optional<std::size_t> openFilesLeft() noexcept { return std::nullopt; }

@@ -100,17 +100,27 @@ TEST(OrderedLog, AFullWindowHoldsBackLaterLanesButNeverTheFront) {
     EXPECT_EQ(taken.get(), front + "held\r\n0123456789abcdef\r\n");
 }
 
-TEST(OrderedLog, AbandonedLogReleasesEveryoneWaiting) {
-    engine::OrderedLog log(2, 4);
-    ASSERT_TRUE(log.append(1, "full", Kind::BackedUp));
-    std::future<bool> held = std::async(std::launch::async, [&] { return log.append(1, "waits", Kind::BackedUp); });
+TEST(OrderedLog, AStoppedLogReleasesEveryoneWaitingAndKeepsEveryLineInLaneOrder) {
+    engine::OrderedLog log(3, 8);
+    ASSERT_TRUE(log.append(2, "c0", Kind::Failure));
+    ASSERT_TRUE(log.append(2, "c1", Kind::BackedUp));
+    // The window is full and lane 0, in front, has nothing yet: both wait.
+    std::future<bool> held = std::async(std::launch::async, [&] { return log.append(2, "c2", Kind::BackedUp); });
     std::future<std::optional<std::string>> taker = std::async(std::launch::async, [&] { return takeText(log); });
 
-    log.abandon();
+    log.stop();
 
-    EXPECT_FALSE(held.get());
+    EXPECT_FALSE(held.get()) << "the waiting line is added, and its writer told to stop";
     EXPECT_EQ(taker.get(), std::nullopt);
-    EXPECT_FALSE(log.append(0, "after", Kind::BackedUp));
+    EXPECT_FALSE(log.append(1, "b0", Kind::BackedUp)) << "a copy made as the run stopped keeps its line";
+    std::vector<std::string> texts;
+    std::vector<std::string> failures;
+    while (const std::optional<engine::OrderedLog::Lines> lines = log.takeHeld()) {
+        texts.push_back(lines->text);
+        for (const engine::OrderedLog::Lines::Span& failure : lines->failures) failures.emplace_back(lines->line(failure));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"b0\r\n", "c0\r\nc1\r\nc2\r\n"}));
+    EXPECT_EQ(failures, std::vector<std::string>{"c0"});
 }
 
 // With no thread to take its lines, the one thread that fills the lanes

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -364,6 +365,49 @@ TEST_F(ParallelRun, AFolderThatIsAnEarlierOnesMirrorIsListedOnceItIsCopiedInto) 
 
     settings.workers = 8;
     EXPECT_EQ(countsOf(run({jobs, mirrorEntry}, settings)), Counts(5 + 5, 5 + 5, 0));
+}
+
+// A run stopped midway (the program asked to end) leaves a log line for
+// every copy it made, the folders waiting behind the one in front among
+// them, and each backup whole: the lines of later folders are held until the
+// front moves, and are written, not dropped, when the run stops.
+TEST_F(ParallelRun, AStoppedRunLogsEveryCopyItMadeAndLeavesNoneHalfDone) {
+    std::vector<std::string> folders;
+    for (int i = 0; i < 4; ++i) folders.push_back(folderWith("src/" + std::to_string(i), 150));
+    const std::string slowFolder = folders[0];
+    test_support::RecordingObserver stopping;
+    stopping.beforeCopy = [&](const std::string&) {
+        if (stopping.progress.size() == 301) throw engine::RunStopped();
+    };
+    engine::RunSettings settings;
+    settings.workers = 4;
+    // The first folder holds the front back, so the later ones' lines wait.
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack) {
+        if (source.starts_with(slowFolder)) std::this_thread::sleep_for(2ms);
+        platform::copyFile(source, copy, folder, writeBack);
+    };
+
+    EXPECT_THROW(engine::runBackup({target, folders, false}, program.path(), stopping, platform::flushFileSystem,
+                                   settings),
+                 engine::RunStopped);
+
+    const std::vector<std::string> lines = log();
+    const std::set<std::string> logged(lines.begin(), lines.end());
+    std::size_t copies = 0;
+    for (const std::string& folder : folders) {
+        const std::string mirror = mirrorOf(target, folder);
+        if (!platform::pathExists(mirror)) continue;
+        for (const auto& entry : fs::directory_iterator(test_support::hostPath(mirror))) {
+            ++copies;
+            const std::string source = in(folder, entry.path().filename().string());
+            EXPECT_EQ(readFile(entry.path().string()), readFile(source)) << source;
+            EXPECT_EQ(logged.count(source + " - Backup Successfull"), 1u) << source;
+        }
+    }
+    EXPECT_EQ(lines.size(), copies);
+    EXPECT_GE(copies, 300u);
+    EXPECT_LT(copies, 600u) << "the workers stop at their next file";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "tests/gui/window_fixture.h"
 #include "gui/controls/accessible_names.h"
 
-namespace windows_test {
+namespace gui_test {
 namespace {
 
 TEST(AccessibleNames, ACaptionIsReadWithoutItsAccessKeys) {
@@ -70,4 +70,4 @@ TEST_F(AccessibilityTest, ALabelsNameFollowsWhatItShows) {
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace gui_test

@@ -27,7 +27,7 @@ protected:
         test_support::makeHiddenFolder(jobs, "hidden");
         test_support::writeFile(in("plan.dwg"), "");
         list.resize(200, 600);
-        list.setPath(windows_test::rootOf(jobs), jobs);
+        list.setPath(gui_test::rootOf(jobs), jobs);
     }
     test_support::TempDir disk;
     // `name` in the jobs folder.
@@ -37,9 +37,9 @@ protected:
 };
 
 TEST_F(FolderListTest, ShowsTheChainFromTheRootThenTheSubfoldersWithoutHiddenOnes) {
-    const std::vector<std::string> paths = windows_test::shownFolders(list);
+    const std::vector<std::string> paths = gui_test::shownFolders(list);
     ASSERT_GE(paths.size(), 5u);
-    EXPECT_EQ(paths.front(), windows_test::rootOf(jobs));
+    EXPECT_EQ(paths.front(), gui_test::rootOf(jobs));
     EXPECT_EQ(std::vector<std::string>(paths.end() - 4, paths.end()),
               (std::vector<std::string>{jobs, in("2001"), in("alpha"), in("Beta")}));
     EXPECT_EQ(list.currentRow(), static_cast<int>(paths.size()) - 4) << "the open folder is highlighted";
@@ -47,11 +47,11 @@ TEST_F(FolderListTest, ShowsTheChainFromTheRootThenTheSubfoldersWithoutHiddenOne
 
 TEST_F(FolderListTest, AFolderThatCannotBeListedKeepsThePreviousPath) {
     QSignalSpy changes(&list, &gui::FolderList::changed);
-    const std::vector<std::string> before = windows_test::shownFolders(list);
+    const std::vector<std::string> before = gui_test::shownFolders(list);
     for (const std::string& bad : {disk / "missing", in("plan.dwg")}) {
-        EXPECT_THROW(list.setPath(windows_test::rootOf(bad), bad), platform::Failure) << bad;
+        EXPECT_THROW(list.setPath(gui_test::rootOf(bad), bad), platform::Failure) << bad;
         EXPECT_EQ(list.path(), jobs);
-        EXPECT_EQ(windows_test::shownFolders(list), before);
+        EXPECT_EQ(gui_test::shownFolders(list), before);
     }
     EXPECT_EQ(changes.count(), 0);
 }
@@ -59,12 +59,12 @@ TEST_F(FolderListTest, AFolderThatCannotBeListedKeepsThePreviousPath) {
 TEST_F(FolderListTest, AClickOnlyHighlightsADoubleClickOpens) {
     QSignalSpy changes(&list, &gui::FolderList::changed);
     list.show();
-    windows_test::highlightFolder(&list, in("alpha"));
+    gui_test::highlightFolder(&list, in("alpha"));
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(list.path(), jobs);
     EXPECT_EQ(changes.count(), 0);
 
-    windows_test::openFolder(&list, in("alpha"));
+    gui_test::openFolder(&list, in("alpha"));
     EXPECT_EQ(list.path(), in("alpha"));
     EXPECT_EQ(changes.count(), 1);
 }
@@ -72,19 +72,19 @@ TEST_F(FolderListTest, AClickOnlyHighlightsADoubleClickOpens) {
 TEST_F(FolderListTest, OnADriveThatIsAMountPointTheChainStartsThereAndGoesNoHigher) {
     list.show();
     list.setPath(jobs, in("alpha"));
-    EXPECT_EQ(windows_test::shownFolders(list), (std::vector<std::string>{jobs, in("alpha")}));
+    EXPECT_EQ(gui_test::shownFolders(list), (std::vector<std::string>{jobs, in("alpha")}));
     EXPECT_EQ(list.item(0)->text().toStdString(), jobs) << "the drive is named as the drive list names it";
 
-    windows_test::openFolder(&list, jobs);
+    gui_test::openFolder(&list, jobs);
     EXPECT_EQ(list.path(), jobs);
-    EXPECT_EQ(windows_test::shownFolders(list).front(), jobs) << "the drive's root has no parent in the list";
+    EXPECT_EQ(gui_test::shownFolders(list).front(), jobs) << "the drive's root has no parent in the list";
 }
 
 TEST_F(FolderListTest, AFolderThatVanishedBeforeItsDoubleClickIsReportedNotOpened) {
     QSignalSpy failures(&list, &gui::FolderList::openFailed);
     list.show();
     std::filesystem::remove(in("Beta"));
-    windows_test::openFolder(&list, in("Beta"));
+    gui_test::openFolder(&list, in("Beta"));
     EXPECT_EQ(failures.count(), 1);
     EXPECT_EQ(list.path(), jobs);
 }

@@ -18,7 +18,7 @@
 #include "tests/support/log_entries.h"
 #include "tests/gui/window_fixture.h"
 
-namespace windows_test {
+namespace gui_test {
 namespace {
 
 // The program folder, a source folder holding plan.dwg, and the folder it
@@ -216,4 +216,4 @@ TEST_F(FolderListFailureText, AFolderGoneBeforeItIsOpenedIsNamed) {
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace gui_test

@@ -19,7 +19,7 @@
 #include "gui/controls/sorted_list_box.h"
 #include "gui/web_address.h"
 
-namespace windows_test {
+namespace gui_test {
 namespace {
 
 using platform::PathStyle;
@@ -380,4 +380,4 @@ TEST_F(Form1Test, AnOpenedDriveListOffersTheDrivesThereAreNowAndKeepsTheChosenOn
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace gui_test

@@ -16,7 +16,7 @@
 #include "gui/desktop/drive_catalog.h"
 #include "gui/form2.h"
 
-namespace windows_test {
+namespace gui_test {
 namespace {
 
 using platform::PathStyle;
@@ -274,4 +274,4 @@ TEST_F(Form2Test, OnPosixNoFolderIsTheRootOfDriveA) {
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace gui_test

@@ -3,7 +3,7 @@
 
 #include "tests/gui/window_fixture.h"
 
-namespace windows_test {
+namespace gui_test {
 namespace {
 
 class Form3Test : public WindowTest {};
@@ -53,4 +53,4 @@ TEST_F(Form3Test, ClosingAWindowByItsFrameEndsOnlyFromTheMainWindow) {
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace gui_test

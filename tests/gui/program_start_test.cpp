@@ -13,15 +13,14 @@
 #include "tests/gui/window_fixture.h"
 #include "gui/program_start.h"
 
-namespace windows_test {
+namespace gui_test {
 namespace {
 
 using gui::claimProgramFolder;
 
 // The lock is flock based: a second lock on the same file conflicts even
-// within one process, so a held program folder is set up without a second
-// program.
-TEST(ProgramStart, ASecondProgramOnAHeldProgramFolderIsToldSoAndEnds) {
+// within one process, so a run going is set up without a second program.
+TEST(ProgramStart, ARunOnAHeldProgramFolderIsToldSoAndNotStarted) {
     test_support::TempDir folder;
     RecordedMessages messages;
     std::optional<platform::FileLock> first = claimProgramFolder(folder.path(), messages);
@@ -30,8 +29,8 @@ TEST(ProgramStart, ASecondProgramOnAHeldProgramFolderIsToldSoAndEnds) {
 
     EXPECT_FALSE(claimProgramFolder(folder.path(), messages).has_value());
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text,
-              "Brisquel Drawing Backup is already running with the program folder " + folder.path() + ".");
+    EXPECT_EQ(messages.shown[0].text, "Another backup run is going with the program folder " + folder.path() +
+                                          ". Start Backup again once it has ended.");
     EXPECT_EQ(messages.shown[0].icon, gui::MessageIcon::Critical);
     EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
 
@@ -42,7 +41,7 @@ TEST(ProgramStart, ASecondProgramOnAHeldProgramFolderIsToldSoAndEnds) {
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
-TEST(ProgramStart, ALockFileThatCannotBeOpenedIsShownAndTheProgramEnds) {
+TEST(ProgramStart, ALockFileThatCannotBeOpenedIsShownAndNoRunStarts) {
     test_support::TempDir folder;
     const std::string lock = platform::programFile(folder.path(), engine::kLockFile);
     test_support::makeFolders(lock);
@@ -74,4 +73,4 @@ TEST(ProgramStart, TheProgramNamesItselfAfterItsMenuEntry) {
 #endif
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace gui_test

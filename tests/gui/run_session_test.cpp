@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
+#include "engine/program_folder_lock.h"
 #include "engine/selection.h"
 #include "platform/program_folder.h"
 #include "tests/support/log_entries.h"
@@ -20,7 +22,7 @@
 #include "gui/controls/sorted_list_box.h"
 #include "gui/run_session.h"
 
-namespace windows_test {
+namespace gui_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -203,5 +205,83 @@ TEST_F(RunSessionTest, ASessionEndedWhileItsRunWaitsForTheWindowLetsTheRunFinish
     EXPECT_EQ(test_support::logEntries(log()), std::vector<std::string>{small + " - Backup Successfull"});
 }
 
+// A window merely open holds nothing; its Start Backup holds the program
+// folder for the run alone, and one that finds another run going says so
+// and leaves everything as it was.
+TEST_F(RunSessionTest, StartBackupHoldsTheProgramFolderForItsRunAlone) {
+    std::filesystem::remove(large);
+    startProgram();
+    EXPECT_TRUE(engine::lockProgramFolder(programFolder.path()).has_value()) << "an open window holds nothing";
+
+    std::optional<platform::FileLock> otherRun = engine::lockProgramFolder(programFolder.path());
+    ASSERT_TRUE(otherRun.has_value());
+    const std::string savedTarget = test_support::readFile(platform::programFile(programFolder.path(), engine::kTargetFolderFile));
+    const std::string progressBefore = control<QLineEdit>("Form1", "Text2")->text().toStdString();
+    click("Form1", "Command1");
+    QTest::qWait(100);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Another backup run is going with the program folder " + programFolder.path() +
+                                          ". Start Backup again once it has ended.");
+    EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
+    EXPECT_EQ(messages.shown[0].icon, gui::MessageIcon::Critical);
+    EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form1"});
+    EXPECT_EQ(control<QLineEdit>("Form1", "Text2")->text().toStdString(), progressBefore);
+    EXPECT_FALSE(platform::pathExists(destination()));
+    EXPECT_FALSE(platform::pathExists(log()));
+    EXPECT_EQ(test_support::readFile(platform::programFile(programFolder.path(), engine::kTargetFolderFile)), savedTarget);
+    otherRun.reset();
+
+    // Held while the run goes (here while it waits on a failure box), free
+    // once it has ended.
+    messages.shown.clear();
+    blockFolderListFile();
+    bool heldDuringTheRun = false;
+    messages.whileShown = [&] { heldDuringTheRun = !engine::lockProgramFolder(programFolder.path()).has_value(); };
+    click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
+    EXPECT_TRUE(heldDuringTheRun);
+    EXPECT_TRUE(engine::lockProgramFolder(programFolder.path()).has_value());
+    EXPECT_EQ(test_support::logEntries(log()), std::vector<std::string>{small + " - Backup Successfull"});
+}
+
+// The desktop's logout ends the program with SIGTERM: the run stops at its
+// next file, and every copy made has its line in the log, whole.
+TEST_F(RunSessionTest, AStopRequestEndsTheRunAtItsNextFileWithEveryCopyLogged) {
+    std::filesystem::remove(large);
+    std::vector<std::string> folders;
+    for (int f = 0; f < 4; ++f) {
+        const std::string folder = disk / ("many/" + std::to_string(f));
+        test_support::makeFolders(folder);
+        for (int i = 0; i < 100; ++i) {
+            test_support::writeFile(disk / ("many/" + std::to_string(f) + "/D" + std::to_string(i) + ".dwg"), folder);
+        }
+        folders.push_back(folder);
+    }
+    gui::ProgressField progress(nullptr);
+    bool finished = false;
+    std::atomic<int> asked = 0;
+    {
+        gui::RunSession session({target, folders, false}, services(), progress,
+                                    [&](const engine::RunCounts&) { finished = true; },
+                                    [&] { return ++asked > 150 ? SIGTERM : 0; });
+        for (int i = 0; i < 200 && asked <= 150; ++i) QTest::qWait(10);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(finished) << "no summary for a program that is ending";
+    std::size_t copies = 0;
+    for (const std::string& folder : folders) {
+        const std::string mirror = platform::destinationFolder(style, target, folder);
+        if (!platform::pathExists(mirror)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(test_support::hostPath(mirror))) {
+            ++copies;
+            EXPECT_EQ(test_support::readFile(entry.path().string()), folder) << entry.path();
+        }
+    }
+    EXPECT_GE(copies, 150u);
+    EXPECT_LT(copies, 400u) << "the run stopped";
+    EXPECT_EQ(test_support::logEntries(log()).size(), copies);
+    EXPECT_TRUE(engine::lockProgramFolder(programFolder.path()).has_value());
+}
+
 }  // namespace
-}  // namespace windows_test
+}  // namespace gui_test

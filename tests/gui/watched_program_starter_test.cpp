@@ -8,7 +8,7 @@
 #include "tests/gui/window_fixture.h"
 #include "gui/desktop/watched_program_starter.h"
 
-namespace windows_test {
+namespace gui_test {
 namespace {
 
 // The openers here are shell lines standing for xdg-open; the last argument
@@ -73,4 +73,4 @@ TEST(WatchedProgramStarter, AnOpenerStillRunningWhenTheProgramEndsIsLeftToRun) {
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace gui_test

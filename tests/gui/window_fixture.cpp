@@ -10,7 +10,7 @@
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 
-namespace windows_test {
+namespace gui_test {
 
 namespace {
 const char* const kWindowNames[] = {"Form1", "Form2", "Form3"};
@@ -116,4 +116,4 @@ void WindowTest::writeSelection(const std::string& target, const std::vector<std
     platform::writeLinesAtomically(platform::programFile(programFolder.path(), engine::kFolderListFile), sources);
 }
 
-}  // namespace windows_test
+}  // namespace gui_test

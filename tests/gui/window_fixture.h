@@ -16,7 +16,7 @@
 #include "gui/form1.h"
 #include "gui/window_services.h"
 
-namespace windows_test {
+namespace gui_test {
 
 struct Message {
     std::string text;
@@ -96,4 +96,4 @@ protected:
     std::unique_ptr<gui::Form1> program;
 };
 
-}  // namespace windows_test
+}  // namespace gui_test

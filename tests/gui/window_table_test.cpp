@@ -6,7 +6,7 @@
 #include "tests/gui/window_fixture.h"
 #include "gui/web_address.h"
 
-namespace windows_test {
+namespace gui_test {
 namespace {
 
 struct Row {
@@ -207,4 +207,4 @@ TEST_F(WindowTableTest, EveryLabelDrawsItsTextFromItsTopEdge) {
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace gui_test

@@ -21,6 +21,7 @@ expected=(
   usr/share/man/man1/drawing-backup.1.gz
   usr/share/doc/brisquel-drawing-backup/copyright
   usr/share/doc/brisquel-drawing-backup/changelog.gz
+  usr/lib/systemd/user/drawing-backup-failed.service
 )
 for f in "${expected[@]}"; do
   grep -qxF "./$f" <<<"$files" || fail "no $f"
@@ -30,6 +31,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for d in libqt6widgets6 fonts-liberation; do
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
+
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qE "(^|, )libnotify-bin( |,|$)" <<<"$recommends" || fail "Recommends lacks libnotify-bin: $recommends"
 
 content=$(mktemp -d)
 trap 'rm -rf "$content"' EXIT
@@ -78,4 +82,6 @@ as_nobody=()
 lintian_out=$("${as_nobody[@]}" lintian --display-level '>=pedantic' --fail-on error,warning,info,pedantic \
   "$deb" 2>&1) || fail "lintian: $lintian_out"
 echo "lintian: no tags${lintian_out:+ (${lintian_out//$'\n'/; })}"
+grep -qxF 'OnFailure=drawing-backup-failed.service' "$content/usr/lib/systemd/user/drawing-backup.service" \
+  || fail "a failed run of the service tells nobody"
 echo "package checked: $deb ($(wc -l <<<"$files") entries; Depends: $depends)"

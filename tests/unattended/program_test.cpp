@@ -67,7 +67,7 @@ TEST_P(Program, AProgramFolderHeldByAnotherRunExitsTwoAndCopiesNothing) {
     const ProgramResult result = run({"--backup"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "drawing-backup: another run of the program holds its folder: " + folder.path() + "\n");
+    EXPECT_EQ(result.err, "drawing-backup: another backup run is going in the program folder " + folder.path() + "; this one backs up nothing\n");
     EXPECT_FALSE(platform::pathExists(target));
 }
 

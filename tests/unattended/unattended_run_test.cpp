@@ -2,21 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "engine/backup_log.h"
+#include "engine/program_folder_lock.h"
 #include "engine/selection.h"
 #include "platform/file_ops.h"
 #include "platform/path_rules.h"
+#include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/log_entries.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using test_support::makeFolders;
 using test_support::TempDir;
 using test_support::writeFile;
+
+// The files of `folder`, each with its content and the time it was last
+// written: a file rewritten whole, even with the same content, shows.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> filesIn(const std::string& folder) {
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+    for (const auto& entry : fs::directory_iterator(test_support::hostPath(folder))) {
+        const std::string path = platform::programFile(folder, entry.path().filename().string().c_str());
+        files[path] = {test_support::readFile(path), entry.last_write_time()};
+    }
+    return files;
+}
 
 // A saved selection of one source folder holding two drawings, backed up
 // with the host's flush; a folder of the work tree stands for /media.
@@ -138,6 +159,142 @@ TEST_F(UnattendedRun, StreamsThatFailEndNothing) {
     err.setstate(std::ios::badbit);
     EXPECT_EQ(run(), unattended::kAllBackedUp);
     EXPECT_EQ(test_support::readFile(mirror(target) + "PLAN.DWG"), "plan");
+}
+
+// Nothing saved to back up (the window never ran a backup, or its list was
+// emptied before the last one): the run says what to do and writes nothing,
+// not even the selection files a start of the window would make.
+TEST_F(UnattendedRun, NothingSavedToBackUpExitsTwoSaysWhatToDoAndWritesNothing) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
+        {"no selection file", [](const std::string&) {}},
+        {"an empty folder list",
+         [&](const std::string& folder) {
+             engine::saveTargetFolder(folder, work / "target");
+             engine::saveSourceFolders(folder, {});
+         }},
+    };
+    for (const auto& [name, prepare] : cases) {
+        TempDir folder;
+        prepare(folder.path());
+        const auto before = filesIn(folder.path());
+        std::ostringstream caseOut;
+        std::ostringstream caseErr;
+        unattended::Host caseHost = host;
+        caseHost.programFolder = [&] { return folder.path(); };
+
+        EXPECT_EQ(unattended::backUpSavedSelection(false, caseHost, caseOut, caseErr), unattended::kRunFailed) << name;
+
+        EXPECT_EQ(caseErr.str(),
+                  "drawing-backup: nothing to back up: no source folder has been saved. Open the window "
+                  "(drawing-backup), add the folders to back up, choose the target and click Start Backup once; "
+                  "--backup then backs up that selection.\n")
+            << name;
+        EXPECT_EQ(caseOut.str(), "") << name;
+        auto after = filesIn(folder.path());
+        after.erase(platform::programFile(folder.path(), engine::kLockFile));
+        EXPECT_EQ(after, before) << name;
+    }
+    EXPECT_FALSE(platform::pathExists(work / "target"));
+}
+
+// A source folder renamed, or on a share that is not mounted: backed up as
+// the window backs it up (its mirror made, nothing logged), but the run
+// that nobody watches names it and does not call itself whole.
+TEST_F(UnattendedRun, AMissingSourceFolderIsNamedAndTheRunExitsOne) {
+    const std::string target = work / "target";
+    const std::string missing = work / "renamed";
+    engine::saveTargetFolder(program.path(), target);
+    engine::saveSourceFolders(program.path(), {missing, source});
+
+    EXPECT_EQ(run(), unattended::kSomeNotBackedUp);
+
+    EXPECT_EQ(err.str(), "drawing-backup: the source folder " + missing +
+                             " does not exist (renamed, or on a drive or share that is not mounted)\n");
+    EXPECT_EQ(out.str(), "2 Files Processed\n2 Files Backed Up\n0 Files NOT Backed Up\n");
+    EXPECT_EQ(test_support::logEntries(engine::logPath(program.path())).size(), 2u);
+    EXPECT_TRUE(platform::pathExists(platform::destinationFolder(platform::hostStyle(), target, missing)));
+}
+
+// A signal that asks the run to stop: it stops at its next file, says how
+// far it got, and ends with a status of its own; each copy made is logged.
+TEST_F(UnattendedRun, AStopSignalEndsTheRunAtItsNextFileWithAStatusOfItsOwn) {
+    for (int i = 0; i < 8; ++i) writeFile(work / ("jobs/D" + std::to_string(i) + ".DWG"), "d");
+    saveSelection(work / "target");
+    int asked = 0;
+    host.stopSignal = [&] { return ++asked > 4 ? SIGTERM : 0; };
+
+    EXPECT_EQ(run(), unattended::kStoppedBySignal + SIGTERM);
+
+    EXPECT_EQ(err.str(), "drawing-backup: stopped by SIGTERM after 4 files processed, each backed up whole or not "
+                         "at all and logged; the rest of the selection was not backed up.\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(test_support::logEntries(engine::logPath(program.path())).size(), 4u);
+}
+
+// On a terminal each file's progress is one row rewritten in place, cleared
+// before a failure line and at the end; elsewhere (cron, the journal) none
+// is written, as the tests above show.
+TEST_F(UnattendedRun, OnATerminalProgressIsOneRowRewrittenInPlace) {
+    const std::string target = work / "target";
+    saveSelection(target);
+    writeFile(mirror(target) + "PLAN.DWG", "earlier");
+    test_support::makeReadOnly(mirror(target) + "PLAN.DWG");
+    host.progressOnTerminal = true;
+
+    EXPECT_EQ(run(), unattended::kSomeNotBackedUp);
+
+    const std::string shown = err.str();
+    const std::string clear = "\r\x1b[K";
+    EXPECT_NE(shown.find(clear + "0 files done; Backing Up :  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(clear + "1 files done; Backing Up :  "), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with(clear) || shown.ends_with("\n")) << "the row is left empty";
+    std::size_t failureLines = 0;
+    for (std::size_t start = 0, end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = shown.substr(start, end - start);
+        const std::size_t lastClear = line.rfind(clear);
+        const std::string seen = lastClear == std::string::npos ? line : line.substr(lastClear + clear.size());
+        EXPECT_NE(seen.find(" - " + (work / "jobs/PLAN.DWG") + " - "), std::string::npos) << seen;
+        ++failureLines;
+    }
+    EXPECT_EQ(failureLines, 1u);
+    for (std::size_t at = shown.find(clear); at != std::string::npos;) {
+        const std::size_t next = shown.find(clear, at + clear.size());
+        const std::string row = shown.substr(at + clear.size(), next == std::string::npos ? std::string::npos : next - at - clear.size());
+        if (row.find(" files done; ") != std::string::npos) {
+            EXPECT_LE(row.size(), 79u) << row;
+        }
+        at = next;
+    }
+    EXPECT_EQ(out.str(), "2 Files Processed\n1 Files Backed Up\n1 Files NOT Backed Up\n");
+}
+
+// A row cut to the terminal's width is cut at a character's start, never
+// inside a name's multi-byte character.
+TEST_F(UnattendedRun, AProgressRowIsCutBetweenCharacters) {
+    if (platform::hostStyle() != platform::PathStyle::Posix) GTEST_SKIP() << "names are bytes of UTF-8 on POSIX alone";
+    const std::string shownBefore = "0 files done; Backing Up :  " + work.path() + "/";
+    // The cut (76 bytes in) falls on the second byte of an "é".
+    const std::size_t pad = shownBefore.size() % 2 == 0 ? 1 : 0;
+    ASSERT_LT(shownBefore.size() + pad, 70u) << "the work folder's path is too long for this test";
+    const std::string folder = work / (std::string(pad, 'x') + [] {
+                                          std::string accents;
+                                          for (int i = 0; i < 40; ++i) accents += "\xc3\xa9";
+                                          return accents;
+                                      }());
+    writeFile(folder + "/PLAN.DWG", "plan");
+    engine::saveTargetFolder(program.path(), work / "target");
+    engine::saveSourceFolders(program.path(), {folder});
+    host.progressOnTerminal = true;
+
+    EXPECT_EQ(run(), unattended::kAllBackedUp);
+
+    const std::string clear = "\r\x1b[K";
+    const std::size_t start = err.str().find(clear) + clear.size();
+    const std::string row = err.str().substr(start, err.str().find(clear, start) - start);
+    ASSERT_TRUE(row.ends_with("...")) << row;
+    const std::string kept = row.substr(0, row.size() - 3);
+    EXPECT_EQ(kept.size(), 75u);
+    EXPECT_TRUE(kept.ends_with("\xc3\xa9")) << "a whole character last";
 }
 
 }  // namespace

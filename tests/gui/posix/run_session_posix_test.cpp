@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <system_error>
 #include <thread>
 
@@ -13,7 +14,7 @@
 #include "tests/gui/window_fixture.h"
 #include "gui/controls/sorted_list_box.h"
 
-namespace windows_test {
+namespace gui_test {
 namespace {
 
 // The user is told, the program goes on with its window as before the
@@ -26,6 +27,12 @@ TEST_F(WindowTest, StartBackupWithNoThreadToBeHadIsToldAndTheWindowGoesOn) {
     test_support::writeFile(job + "/PLAN.DWG", "plan");
     writeSelection(target, {job});
     startProgram();
+    // Start Backup's run takes the program folder's lock, whose file the
+    // other user must be able to make.
+    for (const auto& entry : std::filesystem::directory_iterator(programFolder.path())) {
+        lchown(entry.path().c_str(), kUser, kUser);
+    }
+    chown(programFolder.path().c_str(), kUser, kUser);
     const int code = test_support::runInChildWithin(30, [&] {
         const rlimit one{1, 1};
         if (setresgid(kUser, kUser, kUser) != 0 || setresuid(kUser, kUser, kUser) != 0 ||
@@ -55,4 +62,4 @@ TEST_F(WindowTest, StartBackupWithNoThreadToBeHadIsToldAndTheWindowGoesOn) {
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace gui_test

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/desktop_programs.h"
 #include "platform/failure.h"
@@ -112,6 +113,37 @@ TEST_F(InstalledProgramFolder, IsRefusedWhenAnotherUserOwnsItOrMayWriteIt) {
     EXPECT_EQ(programFolderWith(nullptr, home.c_str()), own) << "readable by others is no harm";
 }
 
+// An installation is never written into, even by a user who could write
+// it (root can write them all): a system program folder, or a prefix's bin
+// folder beside the program's desktop entry, as a staging install has it.
+// A folder of the user's own without that entry (a build, a copy) is kept.
+TEST(InstalledProgram, NeverHoldsTheProgramsFilesWhoeverMayWriteIt) {
+    test_support::TempDir work;
+    const std::string home = work / "home";
+    const std::string staged = work / "stage/usr/bin";
+    const std::string copied = work / "copy/bin";
+    test_support::makeFolders(staged);
+    test_support::makeFolders(copied);
+    test_support::writeFile(work / "stage/usr/share/applications/brisquel-drawing-backup.desktop", "[Desktop Entry]\n");
+    const std::string dataFolder = home + "/.local/share/brisquel-drawing-backup";
+    const std::string answer = work / "answer";
+    const auto programFolderOf = [&](const std::string& executableFolder) {
+        const int code = test_support::runInChild([&] {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("XDG_DATA_HOME");
+            platform::writeLinesAtomically(answer, {platform::programFolderFor(executableFolder)});
+            return 0;
+        });
+        return code == 0 ? platform::readLines(answer).at(0) : "child ended with " + std::to_string(code);
+    };
+    for (const char* system : {"/usr/bin", "/bin", "/usr/local/bin", "/opt/brisquel/bin"}) {
+        EXPECT_EQ(programFolderOf(system), dataFolder) << system;
+    }
+    EXPECT_EQ(programFolderOf(staged), dataFolder);
+    EXPECT_EQ(programFolderOf(copied), copied) << "a bin folder with no desktop entry beside it";
+    EXPECT_EQ(programFolderOf(work.path()), work.path());
+}
+
 TEST(PosixProgramStarter, StartsWithoutAShell) {
     test_support::TempDir dir;
     // A shell would expand the quote and the redirection; argv leaves them as text.
@@ -122,6 +154,25 @@ TEST(PosixProgramStarter, StartsWithoutAShell) {
 
 // The program ignores SIGPIPE and SIGXFSZ for itself; what it starts has
 // them at their default.
+// A stop request is noted, the first one kept, and the program lives on to
+// answer it; a second one of the same kind ends it as the default would.
+TEST(PosixStopSignals, TheFirstRequestIsNotedAndASecondOfItsKindEndsTheProgram) {
+    for (const int first : {SIGTERM, SIGINT}) {
+        const int other = first == SIGTERM ? SIGINT : SIGTERM;
+        const int code = test_support::runInChild([&] {
+            platform::catchStopSignals();
+            if (platform::stopSignal() != 0) return 3;
+            raise(first);
+            if (platform::stopSignal() != first) return 4;
+            raise(other);
+            if (platform::stopSignal() != first) return 5;
+            raise(first);
+            return 6;
+        });
+        EXPECT_EQ(code, 128 + first) << strsignal(first);
+    }
+}
+
 TEST(PosixProgramStarter, StartsProgramsWithTheSignalsThisOneIgnoresAtTheirDefault) {
     test_support::TempDir dir;
     const std::string status = dir / "status";
