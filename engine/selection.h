@@ -24,7 +24,7 @@ std::string defaultTargetFolder(platform::PathStyle style);
 
 // The four below tell every Failure as one of loading or saving the
 // selection, with the selection file's path: "Cannot load the target folder
-// from /opt/backup/velmora1.dat: Is a directory".
+// from '/opt/backup/velmora1.dat': Is a directory".
 
 // The target folder saved in the program folder: the last line of the
 // target-folder file, or the default when the file is empty. A missing file

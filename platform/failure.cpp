@@ -6,12 +6,28 @@ namespace platform {
 
 namespace {
 
+// The path quoted as the shell's own tools quote one, so that where it ends
+// is plain, blanks and all: 'a b', "it's", and 'it'\''s "x"' for both quotes.
+std::string quoted(const std::string& path) {
+    if (path.find('\'') == std::string::npos) return '\'' + path + '\'';
+    if (path.find_first_of("\"$`\\") == std::string::npos) return '"' + path + '"';
+    std::string text = "'";
+    for (const char c : path) {
+        if (c == '\'') {
+            text += "'\\''";
+        } else {
+            text += c;
+        }
+    }
+    return text + '\'';
+}
+
 std::string messageOf(const Operation& operation, const std::string& description, const std::string& path) {
     std::string text = "Cannot ";
     text += operation.action;
     if (!path.empty()) {
         text += ' ';
-        text += path;
+        text += quoted(path);
     }
     text += ": ";
     text += description;

@@ -54,9 +54,9 @@ public:
     const std::string& path() const noexcept { return path_; }
 
     // What the user is told, also given by what(): "Cannot <action> <path>:
-    // <description>", as in "Cannot save the target folder to
-    // /opt/backup/bin/velmora1.dat: Is a directory"; without the path when
-    // the failure has none.
+    // <description>", the path quoted as the shell's tools quote it, as in
+    // "Cannot save the target folder to '/opt/backup/bin/velmora1.dat': Is a
+    // directory"; without the path when the failure has none.
     std::string message() const { return what(); }
 
 private:

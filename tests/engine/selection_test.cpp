@@ -90,8 +90,8 @@ TEST(SelectionSave, TargetWithALineBreakIsRefusedAndTheFileKept) {
             engine::saveTargetFolder(program.path(), target);
             ADD_FAILURE() << "saved a target holding a line break";
         } catch (const platform::Failure& failure) {
-            EXPECT_EQ(failure.message(), "Cannot save the target folder to " + program / kTargetFolderFile +
-                                             ": The folder's name holds a line break");
+            EXPECT_EQ(failure.message(), "Cannot save the target folder to '" + program / kTargetFolderFile +
+                                             "': The folder's name holds a line break");
         }
     }
     EXPECT_EQ(readFile(program / kTargetFolderFile), "/old\r\n");

@@ -104,9 +104,9 @@ std::vector<FailureCase> failureCases() {
                     [](const Paths& p) {
                         const std::string file = platform::programFile(p.program, engine::kTargetFolderFile);
                         return std::vector<std::string>{
-                            "Cannot load the target folder from " + file + ": " +
+                            "Cannot load the target folder from '" + file + "': " +
                                 descriptionOf([&] { platform::createEmptyFile(file); }),
-                            "Cannot save the target folder to " + file + ": " +
+                            "Cannot save the target folder to '" + file + "': " +
                                 descriptionOf([&] { platform::writeLinesAtomically(file, {"x"}); })};
                     },
                     kNoBoxes},
@@ -115,7 +115,7 @@ std::vector<FailureCase> failureCases() {
                     {"{source}"},
                     [](const Paths& p) {
                         const std::string log = engine::logPath(p.program);
-                        return std::vector<std::string>{"Cannot write to the log " + log + ": " +
+                        return std::vector<std::string>{"Cannot write to the log '" + log + "': " +
                                                         descriptionOf([&] { platform::appendText(log, "x\r\n"); })};
                     },
                     kNoBoxes},
@@ -208,7 +208,7 @@ TEST_F(FolderListFailureText, AFolderGoneBeforeItIsOpenedIsNamed) {
         openFolder(dir1, gone);
 
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text, "Cannot open the folder " + gone + ": " +
+        EXPECT_EQ(messages.shown[0].text, "Cannot open the folder '" + gone + "': " +
                                               descriptionOf([&] { platform::subfoldersOf(gone); }));
         EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
         EXPECT_EQ(dir1->path(), disk.path());

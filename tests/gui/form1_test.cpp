@@ -216,7 +216,7 @@ TEST_F(Form1Test, ARunWhoseTargetDriveIsGoneSaysSoAsTheBrowserDoes) {
     EXPECT_EQ(messages.shown[0].text, "Device Unavailable");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
     EXPECT_EQ(messages.shown[0].title, "Ostrawn Backup");
-    EXPECT_EQ(messages.shown[1].text, "Cannot flush the file system of " + target + ": Permission denied");
+    EXPECT_EQ(messages.shown[1].text, "Cannot flush the file system of '" + target + "': Permission denied");
     EXPECT_EQ(messages.shown[1].title, "Brisquel Drawing Backup");
 }
 
@@ -310,7 +310,7 @@ TEST_F(Form1Test, TheWebAddressAndTheLogAreHandedToTheDesktopAndTheirFailuresSho
             EXPECT_FALSE(platform::pathExists(shortcut)) << "the shortcut is not left behind";
             if (fails) {
                 ASSERT_EQ(messages.shown.size(), 1u);
-                EXPECT_EQ(messages.shown[0].text, "Cannot start xdg-open: No such file or directory");
+                EXPECT_EQ(messages.shown[0].text, "Cannot start 'xdg-open': No such file or directory");
                 EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
                 EXPECT_EQ(messages.shown[0].title, "Brisquel Drawing Backup");
             } else {

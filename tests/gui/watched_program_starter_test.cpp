@@ -27,9 +27,9 @@ protected:
 TEST_F(WatchedProgramStarterTest, AnOpenerThatFailsIsToldInABox) {
     const std::pair<const char*, const char*> cases[] = {
         {"echo first >&2; echo 'xdg-open: no method available for opening' >&2; exit 3",
-         "Cannot open /logs/VelMora.log: xdg-open: no method available for opening"},
-        {"exit 4", "Cannot open /logs/VelMora.log: sh ended with status 4"},
-        {"kill -9 $$", "Cannot open /logs/VelMora.log: sh ended by a signal"},
+         "Cannot open '/logs/VelMora.log': xdg-open: no method available for opening"},
+        {"exit 4", "Cannot open '/logs/VelMora.log': sh ended with status 4"},
+        {"kill -9 $$", "Cannot open '/logs/VelMora.log': sh ended by a signal"},
     };
     for (const auto& [line, text] : cases) {
         SCOPED_TRACE(line);
@@ -54,7 +54,7 @@ TEST_F(WatchedProgramStarterTest, AnOpenerThatCannotStartThrowsAsTheHostsStarter
         starter.start({"/nonexistent/opener", "/logs/VelMora.log"});
         FAIL() << "no failure";
     } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.message().rfind("Cannot start /nonexistent/opener: ", 0), 0u) << failure.message();
+        EXPECT_EQ(failure.message().rfind("Cannot start '/nonexistent/opener': ", 0), 0u) << failure.message();
     }
     EXPECT_THROW(starter.start({}), platform::Failure);
     EXPECT_TRUE(starter.findChildren<QProcess*>().isEmpty());

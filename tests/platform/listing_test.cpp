@@ -84,12 +84,21 @@ TEST(FailureKinds, AMissingFolderIsNoUnavailableDevice) {
 TEST(Failures, EachSaysWhatCouldNotBeDoneWhereAndWhy) {
     using platform::Failure;
     const Failure missing = Failure::fromErrno(platform::kCreatingFolder, ENOENT, "/mnt/backup/jobs");
-    EXPECT_EQ(missing.message(), "Cannot create the folder /mnt/backup/jobs: No such file or directory");
+    EXPECT_EQ(missing.message(), "Cannot create the folder '/mnt/backup/jobs': No such file or directory");
     EXPECT_EQ(std::string(missing.what()), missing.message());
     EXPECT_EQ(Failure(platform::kReading, EINVAL, "No path to it", "").message(), "Cannot read: No path to it");
+    // The path quoted as the shell's tools quote it, so that where it ends is plain.
+    for (const auto& [path, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"/mnt/my drawings", "'/mnt/my drawings'"},
+             {"/mnt/it's", "\"/mnt/it's\""},
+             {"/mnt/it's \"x\"", "'/mnt/it'\\''s \"x\"'"},
+         }) {
+        EXPECT_EQ(Failure(platform::kReading, EIO, "Input/output error", path).message(),
+                  "Cannot read " + shown + ": Input/output error");
+    }
 
     const Failure retold = missing.withOperation({"save the target folder to", "saving the target folder to"});
-    EXPECT_EQ(retold.message(), "Cannot save the target folder to /mnt/backup/jobs: No such file or directory");
+    EXPECT_EQ(retold.message(), "Cannot save the target folder to '/mnt/backup/jobs': No such file or directory");
     EXPECT_EQ(retold.number(), ENOENT);
     EXPECT_EQ(retold.description(), missing.description());
     EXPECT_EQ(retold.path(), missing.path());

@@ -74,9 +74,9 @@ TEST(LineBreakInTarget, IsToldOnceTheSavedTargetIsKeptAndTheBackupDone) {
 
     EXPECT_EQ(counts.backedUp, 1);
     ASSERT_EQ(observer.runFailures.size(), 1u);
-    EXPECT_EQ(observer.runFailures[0].message(), "Cannot save the target folder to " +
+    EXPECT_EQ(observer.runFailures[0].message(), "Cannot save the target folder to '" +
                                                      program / engine::kTargetFolderFile +
-                                                     ": The folder's name holds a line break");
+                                                     "': The folder's name holds a line break");
     EXPECT_EQ(readFile(program / engine::kTargetFolderFile), "/earlier/target\r\n");
     EXPECT_EQ(readFile(target + source + "/PLAN.DWG"), "plan");
 }

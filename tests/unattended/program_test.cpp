@@ -57,7 +57,7 @@ TEST_P(Program, ASelectionFileThatCannotBeReadExitsTwoAndCopiesNothing) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     const std::string refusal = test_support::descriptionOf([&] { platform::readLines(selectionFile); });
-    EXPECT_EQ(result.err, "drawing-backup: Cannot load the target folder from " + selectionFile + ": " + refusal + "\n");
+    EXPECT_EQ(result.err, "drawing-backup: Cannot load the target folder from '" + selectionFile + "': " + refusal + "\n");
     EXPECT_FALSE(platform::pathExists(target));
 }
 

@@ -107,7 +107,7 @@ TEST_F(UnattendedRun, AnAbsentDriveFailsTheRunWithItsPathAndNothingIsMade) {
     if (target.empty()) GTEST_SKIP() << "every drive letter is taken";
     saveSelection(target);
     EXPECT_EQ(run(), unattended::kRunFailed);
-    EXPECT_EQ(err.str(), "drawing-backup: Cannot back up to " + target + ": Device Unavailable\n");
+    EXPECT_EQ(err.str(), "drawing-backup: Cannot back up to '" + target + "': Device Unavailable\n");
     EXPECT_EQ(out.str(), "0 Files Processed\n0 Files Backed Up\n0 Files NOT Backed Up\n");
     EXPECT_FALSE(platform::pathExists(target));
 }
@@ -120,7 +120,7 @@ TEST_F(UnattendedRun, ALogThatCannotBeWrittenFailsTheRunAfterItsCopies) {
     EXPECT_EQ(run(), unattended::kRunFailed);
     EXPECT_EQ(out.str(), "2 Files Processed\n2 Files Backed Up\n0 Files NOT Backed Up\n");
     const std::string refusal = test_support::descriptionOf([&] { platform::appendText(log, "x\r\n"); });
-    EXPECT_EQ(err.str(), "drawing-backup: Cannot write to the log " + log + ": " + refusal + "\n");
+    EXPECT_EQ(err.str(), "drawing-backup: Cannot write to the log '" + log + "': " + refusal + "\n");
     EXPECT_EQ(test_support::readFile(mirror(target) + "B.DWG"), "b");
 }
 
@@ -145,8 +145,8 @@ TEST_F(UnattendedRun, AFailuresPathIsShownAsTheLogShowsIt) {
                                 "The folder belongs to another user (uid 1001)", folder);
     };
     EXPECT_EQ(run(), unattended::kRunFailed);
-    EXPECT_EQ(err.str(), "drawing-backup: Cannot use the data folder " + engine::shownOnOneLine(folder) +
-                             ": The folder belongs to another user (uid 1001)\n");
+    EXPECT_EQ(err.str(), "drawing-backup: Cannot use the data folder '" + engine::shownOnOneLine(folder) +
+                             "': The folder belongs to another user (uid 1001)\n");
     EXPECT_EQ(err.str().find('\x1b'), std::string::npos);
 }
 

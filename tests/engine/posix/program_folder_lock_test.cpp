@@ -137,7 +137,7 @@ TEST(ProgramFolderLock, ALinkedLockFileIsRefusedAndNotFollowed) {
         engine::lockProgramFolder(program.path());
         ADD_FAILURE() << "a linked lock file was taken";
     } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.message(), "Cannot lock " + program / engine::kLockFile + ": Is a symbolic link, not a plain file");
+        EXPECT_EQ(failure.message(), "Cannot lock '" + program / engine::kLockFile + "': Is a symbolic link, not a plain file");
     }
     EXPECT_FALSE(platform::pathExists(farEnd));
 }

@@ -135,7 +135,7 @@ TEST(AppendText, FollowsNoLinkToAPlainFile) {
         platform::appendText(dir / "log", "x; rm -rf ~\r\n");
         ADD_FAILURE() << "appended through a link";
     } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.message(), "Cannot write " + dir / "log" + ": Is a symbolic link, not a plain file");
+        EXPECT_EQ(failure.message(), "Cannot write '" + dir / "log" + "': Is a symbolic link, not a plain file");
     }
     EXPECT_EQ(test_support::readFile(startUp), "PATH=/usr/bin\n");
 }
