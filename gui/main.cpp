@@ -5,7 +5,7 @@
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
 #include "platform/process_setup.h"
-#include "unattended/command_line.h"
+#include "entry/command_line.h"
 #include "gui/desktop/desktop_services.h"
 #include "gui/desktop/message_boxes.h"
 #include "gui/desktop/program_end.h"
@@ -34,7 +34,7 @@ constexpr int kStopWatchMs = 100;
 int main(int argc, char* argv[]) {
     platform::prepareProcess();
     // --backup and the like run before anything of Qt, so they need no display.
-    if (const std::optional<int> status = unattended::runCommandLine(argc, argv)) return *status;
+    if (const std::optional<int> status = entry::runCommandLine(argc, argv)) return *status;
     if (!displayAvailable()) {
         std::fputs("drawing-backup: no display was found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                    "To run it under a virtual display, start it as:\n"

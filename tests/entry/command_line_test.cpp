@@ -1,10 +1,10 @@
-#include "unattended/command_line.h"
+#include "entry/command_line.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using unattended::Request;
+using entry::Request;
 
 struct LineCase {
     std::vector<std::string> arguments;
@@ -14,7 +14,7 @@ struct LineCase {
 
 TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
     const std::vector<LineCase> cases = {
-        {{}, Request::Windows, false},
+        {{}, Request::OpenWindow, false},
         {{"--backup"}, Request::Backup, false},
         {{"--backup", "--all-file-types"}, Request::Backup, true},
         {{"--all-file-types", "--backup"}, Request::Backup, true},
@@ -24,13 +24,17 @@ TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
         {{"--backup", "--backup"}, Request::Invalid, false},
         {{"--backup", "--verbose"}, Request::Invalid, false},
         {{"--help", "--backup"}, Request::Invalid, false},
-        {{"backup"}, Request::Invalid, false},
-        {{"-platform", "offscreen"}, Request::Invalid, false},
+        {{"--bakup"}, Request::Invalid, false},
+        {{"--backup", "-platform", "offscreen"}, Request::Invalid, false},
+        // Qt's own, for the window, as it always took them.
+        {{"-platform", "offscreen"}, Request::OpenWindow, false},
+        {{"-style", "fusion", "-display", ":1"}, Request::OpenWindow, false},
+        {{"backup"}, Request::OpenWindow, false},
     };
     for (const LineCase& c : cases) {
         std::string shown;
         for (const std::string& argument : c.arguments) shown += argument + " ";
-        const unattended::CommandLine line = unattended::parseCommandLine(c.arguments);
+        const entry::CommandLine line = entry::parseCommandLine(c.arguments);
         EXPECT_EQ(line.request, c.request) << shown;
         if (c.request == Request::Backup) {
             EXPECT_EQ(line.allFileTypes, c.allFileTypes) << shown;

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-namespace unattended {
+namespace entry {
 
-// What the program's arguments ask for.
+// What the program's arguments ask for, for both of its entries: the window
+// program and the one without windows.
 enum class Request {
-    Windows,  // no arguments: the program's windows
+    OpenWindow,  // no argument of the program's own: its window, with what Qt takes
     Backup,   // --backup [--all-file-types]: one run of the saved selection
     Help,     // --help
     Version,  // --version
@@ -16,12 +17,14 @@ enum class Request {
 };
 
 struct CommandLine {
-    Request request = Request::Windows;
+    Request request = Request::OpenWindow;
     bool allFileTypes = false;
     std::string problem;
 };
 
-// Reads the arguments that follow the program's name. Never throws.
+// Reads the arguments that follow the program's name. Arguments of two
+// dashes are the program's own; where there are none, the rest (of one dash,
+// Qt's) are for the window. Never throws.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The text --help prints: how to call the program and what --backup's exit
@@ -32,9 +35,9 @@ std::string usageText();
 std::string versionText();
 
 // The program's command line as main receives it. Carries out every request
-// but Windows, which is left to the caller (nullopt), and returns the exit
+// but OpenWindow, which is left to the caller (nullopt), and returns the exit
 // status. A backup uses the host's services (thisHost) and writes to the
 // standard output and error; nothing of a display is touched.
 std::optional<int> runCommandLine(int argc, char* argv[]);
 
-}  // namespace unattended
+}  // namespace entry

@@ -3,12 +3,12 @@
 #include <iostream>
 
 #include "platform/process_setup.h"
-#include "unattended/command_line.h"
+#include "entry/command_line.h"
 #include "unattended/unattended_run.h"
 
 int main(int argc, char* argv[]) {
     platform::prepareProcess();
-    if (const std::optional<int> status = unattended::runCommandLine(argc, argv)) return *status;
+    if (const std::optional<int> status = entry::runCommandLine(argc, argv)) return *status;
     std::cerr << "drawing-backup-unattended: this build has no window; see --help\n";
     return unattended::kRunFailed;
 }

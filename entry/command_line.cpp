@@ -1,15 +1,24 @@
-#include "unattended/command_line.h"
+#include "entry/command_line.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "engine/backup_log.h"
 #include "platform/process_setup.h"
 #include "unattended/unattended_run.h"
 
-namespace unattended {
+namespace entry {
+
+namespace {
+
+// The program's own arguments, and any other that looks like one: a single
+// dash is Qt's (-style, -platform, -display), which the window takes.
+bool isProgramArgument(const std::string& argument) { return argument.rfind("--", 0) == 0; }
+
+}  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) return {};
+    if (std::none_of(arguments.begin(), arguments.end(), isProgramArgument)) return {};
     CommandLine line;
     const std::string& first = arguments.front();
     if (first == "--help" || first == "--version") {
@@ -41,7 +50,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-    return "Usage: drawing-backup                 open the program's window\n"
+    return "Usage: drawing-backup [QT-OPTION...]  open the program's window (options of one\n"
+           "                                      dash, such as -style fusion, go to Qt)\n"
            "       drawing-backup --backup [--all-file-types]\n"
            "       drawing-backup --help | --version\n"
            "\n"
@@ -81,22 +91,22 @@ std::string versionText() { return std::string("drawing-backup (Brisquel Drawing
 std::optional<int> runCommandLine(int argc, char* argv[]) {
     const CommandLine line = parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     switch (line.request) {
-        case Request::Windows:
+        case Request::OpenWindow:
             return std::nullopt;
         case Request::Backup:
             platform::catchStopSignals();
-            return backUpSavedSelection(line.allFileTypes, thisHost(), std::cout, std::cerr);
+            return unattended::backUpSavedSelection(line.allFileTypes, unattended::thisHost(), std::cout, std::cerr);
         case Request::Help:
             std::cout << usageText();
-            return kAllBackedUp;
+            return unattended::kAllBackedUp;
         case Request::Version:
             std::cout << versionText();
-            return kAllBackedUp;
+            return unattended::kAllBackedUp;
         case Request::Invalid:
             break;
     }
     std::cerr << "drawing-backup: " << engine::shownOnOneLine(line.problem) << "\nTry 'drawing-backup --help'.\n";
-    return kRunFailed;
+    return unattended::kRunFailed;
 }
 
-}  // namespace unattended
+}  // namespace entry
