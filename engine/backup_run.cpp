@@ -222,6 +222,19 @@ private:
 
 }  // namespace
 
+platform::Failure failureEndingRun() noexcept {
+    constexpr platform::Operation kRunning{"run the backup", "running the backup"};
+    try {
+        throw;
+    } catch (const platform::Failure& failure) {
+        return failure;
+    } catch (const std::exception& unforeseen) {
+        return platform::Failure(kRunning, 0, unforeseen.what(), "");
+    } catch (...) {
+        return platform::Failure(kRunning, 0, "An unknown failure ended the run", "");
+    }
+}
+
 std::string progressText(const std::string& sourcePath, const std::string& destinationFolder) {
     std::string text;
     text.reserve(sourcePath.size() + destinationFolder.size() + 20);

@@ -49,6 +49,13 @@ public:
     const char* what() const noexcept override { return "the backup run was stopped"; }
 };
 
+// The failure that ended a run by anything but RunStopped: a Failure as it
+// is, anything else (a fault nobody foresaw, memory run out) as a failure to
+// run the backup, with the exception's text. For the boundaries of the run's
+// thread and of the program, which tell it and go on; call it only inside a
+// catch block. Never throws.
+platform::Failure failureEndingRun() noexcept;
+
 // "Backing Up :  <source path>  to  <destination folder>"
 std::string progressText(const std::string& sourcePath, const std::string& destinationFolder);
 

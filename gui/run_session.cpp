@@ -32,17 +32,22 @@ RunSession::RunSession(engine::Selection selection, const WindowServices& servic
         worker_ = std::thread([this, held = std::move(held), selection = std::move(selection),
                                programFolder = services.programFolder, flush = services.flushTarget]() mutable {
             std::optional<engine::RunCounts> counts;
+            std::optional<platform::Failure> ended;
             try {
                 counts = engine::runBackup(selection, programFolder, *this, flush);
             } catch (const engine::RunStopped&) {
                 // The program is ending; the run's lines are in the log.
+            } catch (...) {
+                // Told in the window, which is then as before the click.
+                ended = engine::failureEndingRun();
             }
             // Free for the next run, of this window or another, before the
             // summary offers one.
             held.reset();
             std::lock_guard lock(mutex_);
-            if (closing_ || !counts) return;
+            if (closing_ || (!counts && !ended)) return;
             counts_ = counts;
+            endingFailure_ = ended;
             callWindow();
         });
     } catch (const std::system_error& error) {
@@ -94,10 +99,18 @@ void RunSession::takeWorkersNews() {
     const std::optional<std::string> text = std::exchange(latestProgress_, std::nullopt);
     const std::optional<platform::Failure> failure = std::exchange(failure_, std::nullopt);
     const std::optional<engine::RunCounts> counts = std::exchange(counts_, std::nullopt);
+    const std::optional<platform::Failure> ending = std::exchange(endingFailure_, std::nullopt);
     lock.unlock();
     if (text) progress_.setText(QString::fromStdString(*text));
     if (failure) showRunFailure(*failure);
     if (counts) finish(*counts);
+    if (ending) endWithoutSummary(*ending);
+}
+
+void RunSession::endWithoutSummary(const platform::Failure& failure) {
+    worker_.join();
+    inputDrop_.reset();
+    showFailure(messages_, failure);
 }
 
 void RunSession::showRunFailure(const platform::Failure& failure) {

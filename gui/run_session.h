@@ -43,6 +43,8 @@ public:
     // had for the run, the user is told so through `services.messages`
     // ("Cannot start the backup run: Resource temporarily unavailable")
     // before this returns, nothing is run, and `finished` is never called.
+    // A run that anything else ends (a fault nobody foresaw) is told in a
+    // box, and `finished` is not called: the window is as before the click.
     // Once `stopSignal` tells of a signal (the desktop's logout ends the
     // program) the run stops at its next file, every line known written to
     // the log, and `finished` is never called: the program is ending.
@@ -71,6 +73,9 @@ private:
     void takeWorkersNews();
     void showRunFailure(const platform::Failure& failure);
     void finish(const engine::RunCounts& counts);
+    // A run that something unforeseen ended: told, no summary, the window
+    // as before the click.
+    void endWithoutSummary(const platform::Failure& failure);
 
     MessageBoxes& messages_;
     ProgressField& progress_;
@@ -85,6 +90,7 @@ private:
     std::optional<platform::Failure> failure_;
     bool failureOpen_ = false;  // reported and not yet closed: the worker waits
     std::optional<engine::RunCounts> counts_;
+    std::optional<platform::Failure> endingFailure_;
     bool windowCalled_ = false;
     bool closing_ = false;
 

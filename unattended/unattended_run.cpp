@@ -202,8 +202,10 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
         printCounts(counts, out);
         if (observer.runFailed()) return kRunFailed;
         return counts.notBackedUp == 0 && missing.empty() ? kAllBackedUp : kSomeNotBackedUp;
-    } catch (const platform::Failure& failure) {
-        printFailure(failure, err);
+    } catch (...) {
+        // Never ends the program unsaid: a fault nobody foresaw is told as
+        // a failure of the run.
+        printFailure(engine::failureEndingRun(), err);
         return kRunFailed;
     }
 }

@@ -205,6 +205,24 @@ TEST_F(RunSessionTest, ASessionEndedWhileItsRunWaitsForTheWindowLetsTheRunFinish
     EXPECT_EQ(test_support::logEntries(log()), std::vector<std::string>{small + " - Backup Successfull"});
 }
 
+// What nobody foresaw ends the run on its worker thread: told in a box, no
+// summary, the window as before the click, and never the end of the program.
+TEST_F(RunSessionTest, AnUnforeseenFaultOfTheRunIsToldAndTheWindowGoesOn) {
+    std::filesystem::remove(large);
+    flush = [](const std::string&) { throw std::logic_error("the flush fell over"); };
+    startProgram();
+    click("Form1", "Command1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 60000));
+
+    EXPECT_EQ(messages.shown[0].text, "Cannot run the backup: the flush fell over");
+    EXPECT_EQ(messages.shown[0].icon, gui::MessageIcon::Critical);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form1"}) << "no summary";
+    // Input is taken again: the list can be cleared.
+    click("Form1", "Command3");
+    EXPECT_TRUE(listed().empty());
+}
+
 // A window merely open holds nothing; its Start Backup holds the program
 // folder for the run alone, and one that finds another run going says so
 // and leaves everything as it was.

@@ -124,6 +124,14 @@ TEST_F(UnattendedRun, ALogThatCannotBeWrittenFailsTheRunAfterItsCopies) {
     EXPECT_EQ(test_support::readFile(mirror(target) + "B.DWG"), "b");
 }
 
+// What nobody foresaw never ends the program unsaid: a line, and exit 2.
+TEST_F(UnattendedRun, AnUnforeseenFaultOfTheRunIsAFailureOfTheRun) {
+    saveSelection(work / "target");
+    host.flush = [](const std::string&) { throw std::logic_error("the flush fell over"); };
+    EXPECT_EQ(run(), unattended::kRunFailed);
+    EXPECT_EQ(err.str(), "drawing-backup: Cannot run the backup: the flush fell over\n");
+}
+
 TEST_F(UnattendedRun, AProgramFolderThatCannotBeHadStopsTheRunBeforeItStarts) {
     host.programFolder = []() -> std::string {
         throw platform::Failure({"find the user's data folder", "finding the user's data folder"}, ENOENT,
