@@ -110,7 +110,10 @@ int main(int argc, char** argv) {
 
     bench::ReportedMessages messages;
     bench::NoEnd end;
-    gui::Form1 form1(gui::desktopServices(request.programFolder, messages, end, request.flush));
+    gui::WindowServices services = gui::desktopServices(request.programFolder, messages, end, request.flush);
+    // Copies as the engine's run is timed: without the flush, no early write back either.
+    services.runSettings = request.settings;
+    gui::Form1 form1(services);
     form1.show();
     QApplication::processEvents();
     auto* command1 = form1.findChild<QPushButton*>(QStringLiteral("Command1"));

@@ -30,11 +30,12 @@ RunSession::RunSession(engine::Selection selection, const WindowServices& servic
     inputDrop_.emplace();
     try {
         worker_ = std::thread([this, held = std::move(held), selection = std::move(selection),
-                               programFolder = services.programFolder, flush = services.flushTarget]() mutable {
+                               programFolder = services.programFolder, flush = services.flushTarget,
+                               settings = services.runSettings]() mutable {
             std::optional<engine::RunCounts> counts;
             std::optional<platform::Failure> ended;
             try {
-                counts = engine::runBackup(selection, programFolder, *this, flush);
+                counts = engine::runBackup(selection, programFolder, *this, flush, settings);
             } catch (const engine::RunStopped&) {
                 // The program is ending; the run's lines are in the log.
             } catch (...) {

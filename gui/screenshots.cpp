@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
     NoPrograms starter;
     const gui::WindowServices services{platform::PathStyle::Posix, program, {{"/"}, "/home/ann/jobs"},
                                            sampleSubfolders, starter, messages, end,
-                                           [](const std::string&) {}};
+                                           [](const std::string&) {}, {}};
 
     gui::Form1 form1(services);
     gui::Form2 form2(form1, services);

@@ -41,6 +41,9 @@ struct WindowServices {
     ProgramEnd& end;
     // The end of a run: the host's flush of the target's file system.
     engine::FlushTarget flushTarget;
+    // How a run copies: the engine's defaults for the program; a benchmark
+    // gives its own, to time the copying alone as it times the engine's.
+    engine::RunSettings runSettings;
 };
 
 // The title of the main window, also used for the program's own failure messages.

@@ -9,7 +9,8 @@ namespace gui {
 WindowServices desktopServices(const std::string& programFolder, MessageBoxes& messages, ProgramEnd& end,
                                engine::FlushTarget flush, platform::ProgramStarter& starter) {
     return {platform::hostStyle(), programFolder, desktopDriveCatalog(), platform::subfoldersOf,
-            starter,               messages,      end,                   std::move(flush)};
+            starter,               messages,      end,                   std::move(flush),
+            {}};
 }
 
 }  // namespace gui

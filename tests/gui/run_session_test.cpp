@@ -205,6 +205,25 @@ TEST_F(RunSessionTest, ASessionEndedWhileItsRunWaitsForTheWindowLetsTheRunFinish
     EXPECT_EQ(test_support::logEntries(log()), std::vector<std::string>{small + " - Backup Successfull"});
 }
 
+// The window's run copies as its services say: the program's defaults, or
+// what a benchmark gives to time the copying alone.
+TEST_F(RunSessionTest, TheRunTakesItsSettingsFromTheWindowsServices) {
+    std::filesystem::remove(large);
+    gui::ProgressField progress(nullptr);
+    gui::WindowServices withSettings = services();
+    std::atomic<int> copies{0};
+    withSettings.runSettings.copy = [&](const std::string& source, const std::string& copy,
+                                        platform::TargetFolder folder, platform::WriteBack) {
+        ++copies;
+        platform::copyFile(source, copy, folder, platform::WriteBack::WithFlush);
+    };
+    bool finished = false;
+    gui::RunSession session({target, {job}, false}, withSettings, progress,
+                            [&](const engine::RunCounts&) { finished = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
+    EXPECT_EQ(copies, 1);
+}
+
 // What nobody foresaw ends the run on its worker thread: told in a box, no
 // summary, the window as before the click, and never the end of the program.
 TEST_F(RunSessionTest, AnUnforeseenFaultOfTheRunIsToldAndTheWindowGoesOn) {
