@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -35,13 +34,15 @@ struct Task {
 
 // Hands the work out. Folders are readied in list order, never overtaking:
 // one that must wait for an earlier one (see FolderWork) holds back those
-// after it, which keeps the front of the log moving. Parts of readied
-// folders come first, earlier folders' before later ones', so each folder
-// is done as soon as it can be.
+// after it, which keeps the front of the log moving. A worker takes a part
+// of a readied folder no one is copying into; else it readies the next
+// folder; else it joins the folder fewest are copying into. So the workers
+// spread over folders of their own while there are enough, as copies into
+// one folder contend for its entries, and share a folder's files where there
+// are few folders.
 class WorkBoard {
 public:
-    WorkBoard(const FolderWork& work, std::size_t workers)
-        : work_(work), workers_(workers), folders_(work.destinations.size()) {}
+    explicit WorkBoard(const FolderWork& work) : work_(work), folders_(work.destinations.size()) {}
 
     // The next task, once there is one; nullopt when everything has been
     // handed out and done, or the run has stopped.
@@ -49,18 +50,21 @@ public:
         std::unique_lock lock(mutex_);
         for (;;) {
             if (stopped_) return std::nullopt;
-            // The next folder is readied while the workers still have parts
-            // to take, so that none waits for its listing.
-            if (waitingParts_.size() < workers_ && next_ < folders_.size() && mayReady(next_)) {
-                folders_[next_].active = true;
+            if (const auto alone = std::find_if(open_.begin(), open_.end(),
+                                                [&](std::size_t f) { return folders_[f].workersIn == 0; });
+                alone != open_.end()) {
+                return handOutPart(alone);
+            }
+            if (next_ < folders_.size() && mayReady(next_)) {
+                active_.push_back(next_);
                 return Task{next_++, std::nullopt};
             }
-            if (!waitingParts_.empty()) {
-                const Task task = waitingParts_.front();
-                waitingParts_.pop_front();
-                return task;
+            if (!open_.empty()) {
+                return handOutPart(std::min_element(open_.begin(), open_.end(), [&](std::size_t a, std::size_t b) {
+                    return folders_[a].workersIn < folders_[b].workersIn;
+                }));
             }
-            if (next_ == folders_.size() && active() == 0) return std::nullopt;
+            if (next_ == folders_.size() && active_.empty()) return std::nullopt;
             changed_.wait(lock);
         }
     }
@@ -69,13 +73,14 @@ public:
     void readied(std::size_t folder, std::size_t parts) {
         {
             const std::lock_guard lock(mutex_);
+            folders_[folder].parts = parts;
             folders_[folder].partsLeft = parts;
-            // After the parts of every earlier folder, which may have been
-            // readied later than this one.
-            auto at = std::find_if(waitingParts_.begin(), waitingParts_.end(),
-                                   [&](const Task& waiting) { return waiting.folder > folder; });
-            for (std::size_t part = 0; part < parts; ++part) at = std::next(waitingParts_.insert(at, {folder, part}));
-            if (parts == 0) folders_[folder].active = false;
+            if (parts == 0) {
+                std::erase(active_, folder);
+            } else {
+                // In list order, an earlier folder readied later than this one included.
+                open_.insert(std::upper_bound(open_.begin(), open_.end(), folder), folder);
+            }
         }
         changed_.notify_all();
     }
@@ -83,7 +88,9 @@ public:
     void partDone(std::size_t folder) {
         {
             const std::lock_guard lock(mutex_);
-            if (--folders_[folder].partsLeft == 0) folders_[folder].active = false;
+            Folder& done = folders_[folder];
+            --done.workersIn;
+            if (--done.partsLeft == 0) std::erase(active_, folder);
         }
         changed_.notify_all();
     }
@@ -98,41 +105,46 @@ public:
 
 private:
     struct Folder {
-        bool active = false;  // being readied, or parts of it not yet done
-        std::size_t partsLeft = 0;
+        std::size_t parts = 0;
+        std::size_t nextPart = 0;   // the next to hand out
+        std::size_t partsLeft = 0;  // handed out or not, not yet done
+        unsigned workersIn = 0;     // copying a part of it now
     };
+
+    Task handOutPart(std::vector<std::size_t>::iterator open) {
+        const std::size_t folder = *open;
+        Folder& f = folders_[folder];
+        ++f.workersIn;
+        const std::size_t part = f.nextPart++;
+        if (f.nextPart == f.parts) open_.erase(open);
+        return Task{folder, part};
+    }
 
     // Whether no earlier folder still at work touches what `folder` reads
     // or writes.
     bool mayReady(std::size_t folder) const {
         const std::string& destination = work_.destinations[folder];
         const std::string& source = work_.sources[folder];
-        for (std::size_t earlier = 0; earlier < folder; ++earlier) {
-            if (!folders_[earlier].active) continue;
+        return std::none_of(active_.begin(), active_.end(), [&](std::size_t earlier) {
             const std::string& otherDestination = work_.destinations[earlier];
-            if (same(otherDestination, destination) || same(otherDestination, source) ||
-                same(destination, work_.sources[earlier])) {
-                return false;
-            }
-        }
-        return true;
+            return same(otherDestination, destination) || same(otherDestination, source) ||
+                   same(destination, work_.sources[earlier]);
+        });
     }
 
     static bool same(const std::string& a, const std::string& b) {
         return !a.empty() && !b.empty() && platform::samePath(platform::hostStyle(), a, b);
     }
 
-    std::size_t active() const {
-        return static_cast<std::size_t>(
-            std::count_if(folders_.begin(), folders_.end(), [](const Folder& f) { return f.active; }));
-    }
-
     const FolderWork& work_;
-    const std::size_t workers_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Folder> folders_;
-    std::deque<Task> waitingParts_;
+    // Readied folders with parts still to hand out, in list order.
+    std::vector<std::size_t> open_;
+    // Being readied, or with parts not yet done: the few that a folder to be
+    // readied must not touch.
+    std::vector<std::size_t> active_;
     std::size_t next_ = 0;
     bool stopped_ = false;
 };
@@ -236,7 +248,7 @@ void runCopyWorkers(unsigned workers, const FolderWork& work, const std::functio
                     const std::function<void()>& stop) {
     const std::size_t count =
         workerThreads(workersForDescriptors(workers, platform::openFilesLeft()), work.destinations.size());
-    WorkBoard board(work, count);
+    WorkBoard board(work);
     FirstException failure(board, stop);
     std::vector<std::thread> threads;
     threads.reserve(count);

@@ -263,7 +263,7 @@ void AtomicFile::Handle::nameTemporary(const std::string& target) {
 // Gives the temporary its bits before it takes the target's name, through
 // whichever of its descriptors is still open.
 void AtomicFile::Handle::setFinalPermissions(const std::string& target) const {
-    if (!permissions_) return;
+    if (!permissions_ || bitsGiven_) return;
     PlacementMemory& memory = placementMemory();
     if (memory.of(folderOf(target)).permissionBits) return;
     const int fd = file_.get() >= 0 ? file_.get() : lockHolder_.get();
@@ -315,8 +315,18 @@ AtomicFile::AtomicFile(std::string target, Expected expected, std::optional<unsi
     // journalled file system, a stay on its list of orphans.
     PlacementMemory& memory = placementMemory();
     const bool tryUnnamed = expected == Expected::NewName && !memory.of(folder).unnamedFiles;
-    if (tryUnnamed) handle_->file_ = Descriptor(openUnnamed(folder, target_, handle_->creationMode()));
-    if (handle_->file_.get() >= 0) return;
+    // A file with no name is open to nobody but its writer, whatever its
+    // bits, so it can have its final ones from the start, which saves a
+    // chmod; unless the umask would take some of them away.
+    const bool finalBitsAtOnce = handle_->permissions_ && (*handle_->permissions_ & creationMask()) == 0;
+    if (tryUnnamed) {
+        handle_->file_ = Descriptor(
+            openUnnamed(folder, target_, finalBitsAtOnce ? *handle_->permissions_ : handle_->creationMode()));
+    }
+    if (handle_->file_.get() >= 0) {
+        handle_->bitsGiven_ = finalBitsAtOnce;
+        return;
+    }
     handle_->openNamed(folder, target_);
     if (tryUnnamed) memory.refuse(handle_->file_.get(), &Refusals::unnamedFiles);
 }
@@ -331,6 +341,7 @@ void AtomicFile::sync() {
 
 void AtomicFile::setPermissions(unsigned permissions) {
     handle_->permissions_ = static_cast<mode_t>(permissions & 0777);
+    handle_->bitsGiven_ = false;
 }
 
 bool AtomicFile::commitAsNewName() {

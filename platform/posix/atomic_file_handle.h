@@ -51,6 +51,8 @@ private:
     Descriptor lockHolder_{-1};
     // The bits the file takes with its name; none for the host's default.
     std::optional<mode_t> permissions_;
+    // Whether it has them already: an unnamed file made with them.
+    bool bitsGiven_ = false;
     // The times its writer gave it (keepTimes).
     std::optional<std::array<struct timespec, 2>> times_;
 };

@@ -101,9 +101,11 @@ TEST_P(CopyFile, ShortTransfersStillCopyEveryByte) {
     }
 }
 
-// Open to its writer alone until it has its bits: the temporary and a new
-// mirror folder are made so, never wider for a moment.
+// Open to its writer alone until it has its bits: a temporary with a name
+// is made for its writer alone, never wider for a moment; one with no name
+// (which nobody else can open) may have the copy's bits from the start.
 TEST_P(CopyFile, TheTemporaryIsMadeForItsWriterAlone) {
+    ASSERT_EQ(chmod(source().c_str(), 0644), 0);
     const test_support::CreationModes modes;
     platform::copyFile(source(), target());  // a new name
     platform::copyFile(source(), target());  // a replacement
@@ -111,9 +113,15 @@ TEST_P(CopyFile, TheTemporaryIsMadeForItsWriterAlone) {
     for (const test_support::CreationModes::Creation& file : modes.files()) {
         if (file.path.find("/dst") == std::string::npos) continue;
         ++temporaries;
-        EXPECT_EQ(file.mode, 0600u) << file.path;
+        const bool unnamed = file.path.back() == '/';
+        if (unnamed) {
+            EXPECT_EQ(file.mode, 0644u) << file.path;
+        } else {
+            EXPECT_EQ(file.mode, 0600u) << file.path;
+        }
     }
     EXPECT_EQ(temporaries, 2);
+    EXPECT_EQ(permissionsOf(target()), 0644);
 }
 
 // A new target and a replaced one take different ways to their name; a copy
