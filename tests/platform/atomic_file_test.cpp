@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "platform/failure.h"
+#include "platform/listing.h"
+#include "platform/path_rules.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,6 +77,18 @@ TEST_P(AtomicFile, TwoWritersOfOneTargetNeverShareATemporary) {
     two.commitReplacing();
     EXPECT_EQ(readFile(target), "two, two, two");
     EXPECT_EQ(temporariesUnder(dir.path()), kNone);
+}
+
+// While it is written, a temporary is in no listing a run makes: a run over
+// the folder never takes it for a drawing.
+TEST_P(AtomicFile, IsInNoListingWhileItIsWritten) {
+    writeFile(target, "earlier");
+    platform::AtomicFile file(target, kReplacing);
+    write(file, "new");
+    platform::DirectoryListing listing(dir.path() + platform::separator(platform::hostStyle()),
+                                       platform::ListFilter::PlainFiles);
+    EXPECT_EQ(listing.next(), std::optional<std::string>("PLAN.DWG"));
+    EXPECT_EQ(listing.next(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFile, test_support::kTemporaryKinds, test_support::temporariesName);
