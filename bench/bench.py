@@ -48,6 +48,8 @@ FIXTURES = [
     Fixture("scale-10k", "scale 10,000", 10, 1000, 1024),
     Fixture("scale-100k", "scale 100,000", 10, 10000, 1024),
     Fixture("one-2g", "one 2 GiB", 1, 1, 2048 * MIB),
+    Fixture("one-folder", "one folder", 1, 10000, 64 * 1024),
+    Fixture("three-folders", "three folders", 3, 3000, 64 * 1024),
 ]
 
 # Random data is written in pieces, so a large file needs no more memory than one.
@@ -125,8 +127,8 @@ def shell_copy(command, fixture_sources, target):
 
 
 # The copies of the tools that copy several files at once: one cp per
-# folder, as many at once as the engine has workers at most, so that they
-# too copy into different folders at once.
+# folder, as many at once as the engine has workers at most. They cannot
+# share one folder's files as the workers do: on one folder they run one cp.
 AT_ONCE = 8
 
 
@@ -196,6 +198,13 @@ ALL_NAMES = ["engine", *WORKER_NAMES, "engine + flush", LATE_WRITE_BACK, "window
 TOOLS = ["cp", "parallel", "xargs", "rsync", "dd", "sync"]
 
 
+def workers_matter(fixture):
+    """Workers share the files of a folder: with one file their count changes
+    nothing, and the early write back of that copy would start just before
+    the flush."""
+    return fixture.files > 1
+
+
 def engine_name(workers):
     """The contender that runs with `workers` workers."""
     return "engine" if workers == DEFAULT_WORKERS else f"engine ×{workers}"
@@ -215,9 +224,7 @@ class Contenders:
         def wanted(name):
             if name == "window + flush":
                 return fixture.key in WINDOW_FLUSH_FIXTURES
-            # Workers take one folder each: with one folder their count changes
-            # nothing, and a lone worker starts no write back early.
-            return name not in [*WORKER_NAMES, LATE_WRITE_BACK] or fixture.folders > 1
+            return name not in [*WORKER_NAMES, LATE_WRITE_BACK] or workers_matter(fixture)
         return [name for name in self.names if wanted(name)]
 
     def measure(self, name, fixture, sources, target, program_folder):
@@ -339,9 +346,12 @@ def report(all_results, contenders, starts, rounds, work, minutes):
                "target's file system: what the device itself can write. `engine + flush, late write back` is the "
                "run with its flush but with no copy's write back started early, to show what the early one "
                "gains. The window run with its flush is "
-               "timed on many small and one 2 GiB only; the worker counts only on fixtures of several folders. "
+               "timed on many small and one 2 GiB only; the worker counts and the late write back on every "
+               "fixture of more than one file, since the engine's workers share the files of a folder, each "
+               "taking a part of them while it is free. "
                "`parallel -j8 cp` (GNU parallel) and `xargs -P8 cp` run one `cp --preserve=timestamps` per "
-               "folder, 8 at once, as the engine's workers copy files of different folders at once. "
+               "folder, up to 8 at once; they cannot share one folder's files as the workers do, so on one "
+               "folder they run a single cp. "
                "Peak RSS is the highest over all runs of the program's own high-water mark (`VmHWM`; "
                "`ru_maxrss` would add the size of the process that started it). The tools are timed around "
                "one shell that makes the mirrored folders and copies the drawings into them, so their figures "
@@ -370,7 +380,7 @@ def report(all_results, contenders, starts, rounds, work, minutes):
     out.append("| fixture | " + " | ".join(f"{n} worker{'s' if n > 1 else ''} / cp" for n in WORKER_COUNTS) + " |")
     out.append("|---|" + "---|" * len(WORKER_COUNTS))
     for fixture, results in all_results:
-        if fixture.folders > 1:
+        if workers_matter(fixture):
             out.append(f"| {fixture.title} | " + " | ".join(ratio(results.paired_ratio(engine_name(n), "cp"))
                                                               for n in WORKER_COUNTS) + " |")
     out.append("")
