@@ -430,7 +430,33 @@ def ratio_line(what, value, limit, unit):
     return f"{what} ≤ {limit:.2f} × {unit}: {ratio(value, TARGET_PLACES)} ({verdict(value, limit)})"
 
 
+# The fixtures whose engine times make the scale target; its line is about both.
+SCALE_PAIR = ("scale-10k", "scale-100k")
+SCALE_LABEL = "scale"
+
+
+def label_fixtures(label):
+    """The keys of the fixtures that a table row's or a target line's label
+    (its first cell, or its text before the first ", ") is about."""
+    if label == SCALE_LABEL:
+        return set(SCALE_PAIR)
+    return {fixture.key for fixture in FIXTURES if fixture.title == label}
+
+
+def target_fixtures(line):
+    return label_fixtures(line.removeprefix("- ").split(", ", 1)[0])
+
+
+def fixture_rank(keys):
+    """Where lines about these fixtures stand: by the last of them in
+    FIXTURES, those about the whole run after all."""
+    order = [fixture.key for fixture in FIXTURES]
+    return max((order.index(key) for key in keys), default=len(order))
+
+
 def target_lines(all_results, programs, starts):
+    """The targets, those of one fixture together in the order of FIXTURES,
+    so that a run of some fixtures can replace their lines alone."""
     lines = []
     by_key = {fixture.key: (fixture, results) for fixture, results in all_results}
 
@@ -440,39 +466,46 @@ def target_lines(all_results, programs, starts):
             lines.append(ratio_line(f"{fixture.title}, {contender}", results.paired_ratio(contender, reference),
                                     limit, unit))
 
-    limits = {"many-small": (0.25, 0.60), "many-tiny": (0.25, 0.60), "few-large": (0.35, 0.85)}
+    def ahead(key, reference, short):
+        if key in by_key:
+            fixture, results = by_key[key]
+            value = results.paired_ratio("engine", reference)
+            lines.append(f"{fixture.title}, engine ahead of {reference}: {ratio(value, TARGET_PLACES)} × "
+                         f"{short} ({verdict(value, 1.0, strict=True)})")
+
+    limits = {"many-small": (0.25, 0.60), "many-tiny": (0.25, 0.60), "few-large": (0.35, 0.85),
+              "one-folder": (0.25, 0.60)}
     for key, (alone, flushed) in limits.items():
         against(key, "engine", "cp", alone, "cp")
     for key in limits:
-        if key in by_key:
-            fixture, results = by_key[key]
-            value = results.paired_ratio("engine", "parallel -j8 cp")
-            lines.append(f"{fixture.title}, engine ahead of parallel -j8 cp: {ratio(value, TARGET_PLACES)} × "
-                         f"parallel ({verdict(value, 1.0, strict=True)})")
+        ahead(key, "parallel -j8 cp", "parallel")
+    for key in ("many-tiny", "one-folder"):
+        ahead(key, "xargs -P8 cp", "xargs")
     for key, (alone, flushed) in limits.items():
         against(key, "engine + flush", "cp + sync -f", flushed, "(cp + sync -f)")
     against("few-large", "engine + flush", "dd floor", 1.3, "dd floor")
     if "window" in programs:
         against("many-small", "window + flush", "cp + sync -f", 0.70, "(cp + sync -f)")
+        against("one-folder", "window", "engine", 1.2, "engine")
     if len(os.sched_getaffinity(0)) < 8:
-        for key in limits:
+        for key in ("many-small", "many-tiny", "few-large"):
             against(key, "engine ×2", "cp", 0.6, "cp")
             against(key, "engine ×4", "cp", 0.35, "cp")
-    for fixture, results in all_results:
-        value = results.paired_ratio("engine", "rsync -t")
-        lines.append(f"{fixture.title}, engine ahead of rsync -t: {ratio(value, TARGET_PLACES)} × rsync "
-                     f"({verdict(value, 1.0, strict=True)})")
-    if "scale-10k" in by_key and "scale-100k" in by_key:
-        small, big = by_key["scale-10k"][1], by_key["scale-100k"][1]
+    for fixture, _ in all_results:
+        ahead(fixture.key, "rsync -t", "rsync")
+    if all(key in by_key for key in SCALE_PAIR):
+        small, big = (by_key[key][1] for key in SCALE_PAIR)
         value = big.median("engine") / small.median("engine")
-        lines.append(f"scale, engine time for 100,000 files ≤ 11 × for 10,000: {ratio(value, TARGET_PLACES)} × "
-                     f"({verdict(value, 11.0)}); with the flush: "
+        lines.append(f"{SCALE_LABEL}, engine time for 100,000 files ≤ 11 × for 10,000: "
+                     f"{ratio(value, TARGET_PLACES)} × ({verdict(value, 11.0)}); with the flush: "
                      f"{ratio(big.median('engine + flush') / small.median('engine + flush'))} ×; cp: "
                      f"{ratio(big.median('cp') / small.median('cp'))} ×")
-    peak = max((kib for _, results in all_results for name, peaks in results.rss.items()
-                if name.startswith("engine") for kib in peaks), default=None)
-    peak = None if peak is None else peak / 1024
-    lines.append(f"engine peak RSS over every run < 32 MiB: {mib(peak)} ({verdict(peak, 32.0, strict=True)})")
+    for fixture, results in all_results:
+        peak = max((kib for name, peaks in results.rss.items() if name.startswith("engine") for kib in peaks),
+                   default=None)
+        peak = None if peak is None else peak / 1024
+        lines.append(f"{fixture.title}, engine peak RSS over every run < 32 MiB: {mib(peak)} "
+                     f"({verdict(peak, 32.0, strict=True)})")
     if "window" in programs:
         for fixture, results in all_results:
             for name in WINDOW_RUNS:
@@ -483,7 +516,7 @@ def target_lines(all_results, programs, starts):
         slowest = max(starts.values()) if starts else None
         lines.append(f"start with {START_FOLDERS:,} saved folders < 2 s: {seconds(slowest)} s at the slower order "
                      f"({verdict(slowest, 2.0, strict=True)})")
-    return lines
+    return sorted(lines, key=lambda line: fixture_rank(target_fixtures(line)))
 
 
 START_FOLDERS = 100_000
