@@ -544,24 +544,107 @@ def measure_starts(build, log):
 NOTES_HEADING = "### Where the time goes"
 
 
-def write_readme_section(readme, section):
+def blocks_of(text):
+    """The text's paragraphs, tables and lists: its runs of lines between empty ones."""
+    blocks = [[]]
+    for line in text.split("\n"):
+        if line:
+            blocks[-1].append(line)
+        elif blocks[-1]:
+            blocks.append([])
+    return [block for block in blocks if block]
+
+
+def merged_rows(old, new, measured, fixtures_of, identity):
+    """The rows of `old`, less those about a fixture in `measured` and those a
+    row of `new` replaces, with the rows of `new` among them in the order of
+    FIXTURES."""
+    replaced = {identity(row) for row in new}
+    rows = [row for row in old if not fixtures_of(row) & measured and identity(row) not in replaced]
+    for row in new:
+        rank = fixture_rank(fixtures_of(row))
+        at = next((i for i, kept in enumerate(rows) if fixture_rank(fixtures_of(kept)) > rank), len(rows))
+        rows.insert(at, row)
+    return rows
+
+
+def row_label(row):
+    return row.split("|")[1].strip()
+
+
+MEASURED = "Measured "
+ROWS_OF = "Rows of "
+ROWS_MEASURED = " measured "
+
+
+def merged_date_lines(old_blocks, new_line, measured):
+    """The earlier lines of when and where the figures were measured, each
+    still naming the rows it holds the date of, and the line of this run,
+    which names the fixtures it measured. A "Measured" line holds the date
+    of every row that no "Rows of" line names."""
+    titles = [fixture.title for fixture in FIXTURES if fixture.key in measured]
+    named = set(titles)
+    lines = []
+    for block in old_blocks:
+        line = block[0]
+        if line.startswith(ROWS_OF) and ROWS_MEASURED in line:
+            dated, rest = line.removeprefix(ROWS_OF).split(ROWS_MEASURED, 1)
+            left = [title for title in dated.split(", ") if title not in named]
+            named.update(left)
+            if left:
+                lines.append(f"{ROWS_OF}{', '.join(left)}{ROWS_MEASURED}{rest}")
+    rows = {row_label(row) for block in old_blocks if block[0].startswith("|") for row in block[2:]}
+    lines = [block[0] for block in old_blocks if block[0].startswith(MEASURED) and rows - named] + lines
+    return lines + [ROWS_OF + ", ".join(titles) + ROWS_MEASURED + new_line.removeprefix(MEASURED)]
+
+
+def merged_section(old, new, measured):
+    """The Benchmark section `new`, made of the fixtures `measured` alone, laid
+    over the `old` one: in each table with the same header as before, and in
+    the targets, the lines of the measured fixtures replace theirs or join in
+    the order of FIXTURES; the others stay with their earlier date. A table
+    with a new header is written as measured."""
+    old_blocks = blocks_of(old)
+    tables = {block[0]: block for block in old_blocks if block[0].startswith("|")}
+    targets = next((block for block in old_blocks if block[0].startswith("- ")), [])
+    out = []
+    for block in blocks_of(new):
+        if block[0].startswith(MEASURED):
+            out += [[line] for line in merged_date_lines(old_blocks, block[0], measured)]
+            continue
+        if block[0] in tables:
+            block = block[:2] + merged_rows(tables[block[0]][2:], block[2:], measured,
+                                            lambda row: label_fixtures(row_label(row)), row_label)
+        elif block[0].startswith("- "):
+            block = merged_rows(targets, block, measured, target_fixtures, lambda line: line.split(": ", 1)[0])
+        out.append(block)
+    return "\n\n".join("\n".join(block) for block in out)
+
+
+def write_readme_section(readme, section, measured=None):
     """Replaces the "## Benchmark" section of the README (or appends it),
-    leaving the rest of the file as it was."""
+    leaving the rest of the file as it was. With `measured`, the keys of the
+    only fixtures in `section`, the section is laid over the one there (see
+    merged_section)."""
     with open(readme) as f:
         lines = f.read().split("\n")
     heading = "## Benchmark"
-    new = [heading, "", "Run with `scripts/bench.sh` (options: `--rounds N`, `--dir FOLDER`, "
-           "`--only FIXTURE...`).", "", section, ""]
+
+    def written(body):
+        return [heading, "", "Run with `scripts/bench.sh` (options: `--rounds N`, `--dir FOLDER`, "
+                "`--only FIXTURE...`).", "", body, ""]
     if heading in lines:
         start = lines.index(heading)
         end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
         # The notes on where the time goes are written by hand: they stay.
         notes = next((i for i in range(start + 1, end) if lines[i] == NOTES_HEADING), end)
-        lines[start:end] = new + lines[notes:end]
+        if measured:
+            section = merged_section("\n".join(lines[start:notes]), section, set(measured))
+        lines[start:end] = written(section) + lines[notes:end]
     else:
         while lines and lines[-1] == "":
             lines.pop()
-        lines += [""] + new
+        lines += [""] + written(section)
     text = "\n".join(lines).rstrip("\n") + "\n"
     with open(readme, "w") as f:
         f.write(text)
@@ -572,7 +655,8 @@ def main():
     parser.add_argument("--build", required=True, help="build folder holding bench/engine_run")
     parser.add_argument("--dir", default="/var/tmp", help="folder for fixtures and targets (default /var/tmp)")
     parser.add_argument("--rounds", type=int, default=5, help="rounds per fixture (default 5)")
-    parser.add_argument("--only", nargs="+", choices=[f.key for f in FIXTURES], help="benchmark only these fixtures")
+    parser.add_argument("--only", nargs="+", choices=[f.key for f in FIXTURES],
+                        help="benchmark only these fixtures; with --readme, their rows replace or join those there")
     parser.add_argument("--readme", help="write the figures into this README's Benchmark section")
     options = parser.parse_args()
 
@@ -611,7 +695,7 @@ def main():
                      (time.monotonic() - began) / 60)
     print(section)
     if options.readme:
-        write_readme_section(options.readme, section)
+        write_readme_section(options.readme, section, options.only and [f.key for f in fixtures])
 
 
 if __name__ == "__main__":
