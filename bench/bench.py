@@ -48,6 +48,8 @@ FIXTURES = [
     Fixture("scale-10k", "scale 10,000", 10, 1000, 1024),
     Fixture("scale-100k", "scale 100,000", 10, 10000, 1024),
     Fixture("one-2g", "one 2 GiB", 1, 1, 2048 * MIB),
+    Fixture("one-folder", "one folder", 1, 10000, 64 * 1024),
+    Fixture("three-folders", "three folders", 3, 3000, 64 * 1024),
 ]
 
 # Random data is written in pieces, so a large file needs no more memory than one.
@@ -125,8 +127,8 @@ def shell_copy(command, fixture_sources, target):
 
 
 # The copies of the tools that copy several files at once: one cp per
-# folder, as many at once as the engine has workers at most, so that they
-# too copy into different folders at once.
+# folder, as many at once as the engine has workers at most. They cannot
+# share one folder's files as the workers do: on one folder they run one cp.
 AT_ONCE = 8
 
 
@@ -196,6 +198,13 @@ ALL_NAMES = ["engine", *WORKER_NAMES, "engine + flush", LATE_WRITE_BACK, "window
 TOOLS = ["cp", "parallel", "xargs", "rsync", "dd", "sync"]
 
 
+def workers_matter(fixture):
+    """Workers share the files of a folder: with one file their count changes
+    nothing, and the early write back of that copy would start just before
+    the flush."""
+    return fixture.files > 1
+
+
 def engine_name(workers):
     """The contender that runs with `workers` workers."""
     return "engine" if workers == DEFAULT_WORKERS else f"engine ×{workers}"
@@ -215,9 +224,7 @@ class Contenders:
         def wanted(name):
             if name == "window + flush":
                 return fixture.key in WINDOW_FLUSH_FIXTURES
-            # Workers take one folder each: with one folder their count changes
-            # nothing, and a lone worker starts no write back early.
-            return name not in [*WORKER_NAMES, LATE_WRITE_BACK] or fixture.folders > 1
+            return name not in [*WORKER_NAMES, LATE_WRITE_BACK] or workers_matter(fixture)
         return [name for name in self.names if wanted(name)]
 
     def measure(self, name, fixture, sources, target, program_folder):
@@ -339,9 +346,12 @@ def report(all_results, contenders, starts, rounds, work, minutes):
                "target's file system: what the device itself can write. `engine + flush, late write back` is the "
                "run with its flush but with no copy's write back started early, to show what the early one "
                "gains. The window run with its flush is "
-               "timed on many small and one 2 GiB only; the worker counts only on fixtures of several folders. "
+               "timed on many small and one 2 GiB only; the worker counts and the late write back on every "
+               "fixture of more than one file, since the engine's workers share the files of a folder, each "
+               "taking a part of them while it is free. "
                "`parallel -j8 cp` (GNU parallel) and `xargs -P8 cp` run one `cp --preserve=timestamps` per "
-               "folder, 8 at once, as the engine's workers copy files of different folders at once. "
+               "folder, up to 8 at once; they cannot share one folder's files as the workers do, so on one "
+               "folder they run a single cp. "
                "Peak RSS is the highest over all runs of the program's own high-water mark (`VmHWM`; "
                "`ru_maxrss` would add the size of the process that started it). The tools are timed around "
                "one shell that makes the mirrored folders and copies the drawings into them, so their figures "
@@ -370,7 +380,7 @@ def report(all_results, contenders, starts, rounds, work, minutes):
     out.append("| fixture | " + " | ".join(f"{n} worker{'s' if n > 1 else ''} / cp" for n in WORKER_COUNTS) + " |")
     out.append("|---|" + "---|" * len(WORKER_COUNTS))
     for fixture, results in all_results:
-        if fixture.folders > 1:
+        if workers_matter(fixture):
             out.append(f"| {fixture.title} | " + " | ".join(ratio(results.paired_ratio(engine_name(n), "cp"))
                                                               for n in WORKER_COUNTS) + " |")
     out.append("")
@@ -420,7 +430,33 @@ def ratio_line(what, value, limit, unit):
     return f"{what} ≤ {limit:.2f} × {unit}: {ratio(value, TARGET_PLACES)} ({verdict(value, limit)})"
 
 
+# The fixtures whose engine times make the scale target; its line is about both.
+SCALE_PAIR = ("scale-10k", "scale-100k")
+SCALE_LABEL = "scale"
+
+
+def label_fixtures(label):
+    """The keys of the fixtures that a table row's or a target line's label
+    (its first cell, or its text before the first ", ") is about."""
+    if label == SCALE_LABEL:
+        return set(SCALE_PAIR)
+    return {fixture.key for fixture in FIXTURES if fixture.title == label}
+
+
+def target_fixtures(line):
+    return label_fixtures(line.removeprefix("- ").split(", ", 1)[0])
+
+
+def fixture_rank(keys):
+    """Where lines about these fixtures stand: by the last of them in
+    FIXTURES, those about the whole run after all."""
+    order = [fixture.key for fixture in FIXTURES]
+    return max((order.index(key) for key in keys), default=len(order))
+
+
 def target_lines(all_results, programs, starts):
+    """The targets, those of one fixture together in the order of FIXTURES,
+    so that a run of some fixtures can replace their lines alone."""
     lines = []
     by_key = {fixture.key: (fixture, results) for fixture, results in all_results}
 
@@ -430,39 +466,46 @@ def target_lines(all_results, programs, starts):
             lines.append(ratio_line(f"{fixture.title}, {contender}", results.paired_ratio(contender, reference),
                                     limit, unit))
 
-    limits = {"many-small": (0.25, 0.60), "many-tiny": (0.25, 0.60), "few-large": (0.35, 0.85)}
+    def ahead(key, reference, short):
+        if key in by_key:
+            fixture, results = by_key[key]
+            value = results.paired_ratio("engine", reference)
+            lines.append(f"{fixture.title}, engine ahead of {reference}: {ratio(value, TARGET_PLACES)} × "
+                         f"{short} ({verdict(value, 1.0, strict=True)})")
+
+    limits = {"many-small": (0.25, 0.60), "many-tiny": (0.25, 0.60), "few-large": (0.35, 0.85),
+              "one-folder": (0.25, 0.60)}
     for key, (alone, flushed) in limits.items():
         against(key, "engine", "cp", alone, "cp")
     for key in limits:
-        if key in by_key:
-            fixture, results = by_key[key]
-            value = results.paired_ratio("engine", "parallel -j8 cp")
-            lines.append(f"{fixture.title}, engine ahead of parallel -j8 cp: {ratio(value, TARGET_PLACES)} × "
-                         f"parallel ({verdict(value, 1.0, strict=True)})")
+        ahead(key, "parallel -j8 cp", "parallel")
+    for key in ("many-tiny", "one-folder"):
+        ahead(key, "xargs -P8 cp", "xargs")
     for key, (alone, flushed) in limits.items():
         against(key, "engine + flush", "cp + sync -f", flushed, "(cp + sync -f)")
     against("few-large", "engine + flush", "dd floor", 1.3, "dd floor")
     if "window" in programs:
         against("many-small", "window + flush", "cp + sync -f", 0.70, "(cp + sync -f)")
+        against("one-folder", "window", "engine", 1.2, "engine")
     if len(os.sched_getaffinity(0)) < 8:
-        for key in limits:
+        for key in ("many-small", "many-tiny", "few-large"):
             against(key, "engine ×2", "cp", 0.6, "cp")
             against(key, "engine ×4", "cp", 0.35, "cp")
-    for fixture, results in all_results:
-        value = results.paired_ratio("engine", "rsync -t")
-        lines.append(f"{fixture.title}, engine ahead of rsync -t: {ratio(value, TARGET_PLACES)} × rsync "
-                     f"({verdict(value, 1.0, strict=True)})")
-    if "scale-10k" in by_key and "scale-100k" in by_key:
-        small, big = by_key["scale-10k"][1], by_key["scale-100k"][1]
+    for fixture, _ in all_results:
+        ahead(fixture.key, "rsync -t", "rsync")
+    if all(key in by_key for key in SCALE_PAIR):
+        small, big = (by_key[key][1] for key in SCALE_PAIR)
         value = big.median("engine") / small.median("engine")
-        lines.append(f"scale, engine time for 100,000 files ≤ 11 × for 10,000: {ratio(value, TARGET_PLACES)} × "
-                     f"({verdict(value, 11.0)}); with the flush: "
+        lines.append(f"{SCALE_LABEL}, engine time for 100,000 files ≤ 11 × for 10,000: "
+                     f"{ratio(value, TARGET_PLACES)} × ({verdict(value, 11.0)}); with the flush: "
                      f"{ratio(big.median('engine + flush') / small.median('engine + flush'))} ×; cp: "
                      f"{ratio(big.median('cp') / small.median('cp'))} ×")
-    peak = max((kib for _, results in all_results for name, peaks in results.rss.items()
-                if name.startswith("engine") for kib in peaks), default=None)
-    peak = None if peak is None else peak / 1024
-    lines.append(f"engine peak RSS over every run < 32 MiB: {mib(peak)} ({verdict(peak, 32.0, strict=True)})")
+    for fixture, results in all_results:
+        peak = max((kib for name, peaks in results.rss.items() if name.startswith("engine") for kib in peaks),
+                   default=None)
+        peak = None if peak is None else peak / 1024
+        lines.append(f"{fixture.title}, engine peak RSS over every run < 32 MiB: {mib(peak)} "
+                     f"({verdict(peak, 32.0, strict=True)})")
     if "window" in programs:
         for fixture, results in all_results:
             for name in WINDOW_RUNS:
@@ -473,7 +516,7 @@ def target_lines(all_results, programs, starts):
         slowest = max(starts.values()) if starts else None
         lines.append(f"start with {START_FOLDERS:,} saved folders < 2 s: {seconds(slowest)} s at the slower order "
                      f"({verdict(slowest, 2.0, strict=True)})")
-    return lines
+    return sorted(lines, key=lambda line: fixture_rank(target_fixtures(line)))
 
 
 START_FOLDERS = 100_000
@@ -501,24 +544,107 @@ def measure_starts(build, log):
 NOTES_HEADING = "### Where the time goes"
 
 
-def write_readme_section(readme, section):
+def blocks_of(text):
+    """The text's paragraphs, tables and lists: its runs of lines between empty ones."""
+    blocks = [[]]
+    for line in text.split("\n"):
+        if line:
+            blocks[-1].append(line)
+        elif blocks[-1]:
+            blocks.append([])
+    return [block for block in blocks if block]
+
+
+def merged_rows(old, new, measured, fixtures_of, identity):
+    """The rows of `old`, less those about a fixture in `measured` and those a
+    row of `new` replaces, with the rows of `new` among them in the order of
+    FIXTURES."""
+    replaced = {identity(row) for row in new}
+    rows = [row for row in old if not fixtures_of(row) & measured and identity(row) not in replaced]
+    for row in new:
+        rank = fixture_rank(fixtures_of(row))
+        at = next((i for i, kept in enumerate(rows) if fixture_rank(fixtures_of(kept)) > rank), len(rows))
+        rows.insert(at, row)
+    return rows
+
+
+def row_label(row):
+    return row.split("|")[1].strip()
+
+
+MEASURED = "Measured "
+ROWS_OF = "Rows of "
+ROWS_MEASURED = " measured "
+
+
+def merged_date_lines(old_blocks, new_line, measured):
+    """The earlier lines of when and where the figures were measured, each
+    still naming the rows it holds the date of, and the line of this run,
+    which names the fixtures it measured. A "Measured" line holds the date
+    of every row that no "Rows of" line names."""
+    titles = [fixture.title for fixture in FIXTURES if fixture.key in measured]
+    named = set(titles)
+    lines = []
+    for block in old_blocks:
+        line = block[0]
+        if line.startswith(ROWS_OF) and ROWS_MEASURED in line:
+            dated, rest = line.removeprefix(ROWS_OF).split(ROWS_MEASURED, 1)
+            left = [title for title in dated.split(", ") if title not in named]
+            named.update(left)
+            if left:
+                lines.append(f"{ROWS_OF}{', '.join(left)}{ROWS_MEASURED}{rest}")
+    rows = {row_label(row) for block in old_blocks if block[0].startswith("|") for row in block[2:]}
+    lines = [block[0] for block in old_blocks if block[0].startswith(MEASURED) and rows - named] + lines
+    return lines + [ROWS_OF + ", ".join(titles) + ROWS_MEASURED + new_line.removeprefix(MEASURED)]
+
+
+def merged_section(old, new, measured):
+    """The Benchmark section `new`, made of the fixtures `measured` alone, laid
+    over the `old` one: in each table with the same header as before, and in
+    the targets, the lines of the measured fixtures replace theirs or join in
+    the order of FIXTURES; the others stay with their earlier date. A table
+    with a new header is written as measured."""
+    old_blocks = blocks_of(old)
+    tables = {block[0]: block for block in old_blocks if block[0].startswith("|")}
+    targets = next((block for block in old_blocks if block[0].startswith("- ")), [])
+    out = []
+    for block in blocks_of(new):
+        if block[0].startswith(MEASURED):
+            out += [[line] for line in merged_date_lines(old_blocks, block[0], measured)]
+            continue
+        if block[0] in tables:
+            block = block[:2] + merged_rows(tables[block[0]][2:], block[2:], measured,
+                                            lambda row: label_fixtures(row_label(row)), row_label)
+        elif block[0].startswith("- "):
+            block = merged_rows(targets, block, measured, target_fixtures, lambda line: line.split(": ", 1)[0])
+        out.append(block)
+    return "\n\n".join("\n".join(block) for block in out)
+
+
+def write_readme_section(readme, section, measured=None):
     """Replaces the "## Benchmark" section of the README (or appends it),
-    leaving the rest of the file as it was."""
+    leaving the rest of the file as it was. With `measured`, the keys of the
+    only fixtures in `section`, the section is laid over the one there (see
+    merged_section)."""
     with open(readme) as f:
         lines = f.read().split("\n")
     heading = "## Benchmark"
-    new = [heading, "", "Run with `scripts/bench.sh` (options: `--rounds N`, `--dir FOLDER`, "
-           "`--only FIXTURE...`).", "", section, ""]
+
+    def written(body):
+        return [heading, "", "Run with `scripts/bench.sh` (options: `--rounds N`, `--dir FOLDER`, "
+                "`--only FIXTURE...`).", "", body, ""]
     if heading in lines:
         start = lines.index(heading)
         end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
         # The notes on where the time goes are written by hand: they stay.
         notes = next((i for i in range(start + 1, end) if lines[i] == NOTES_HEADING), end)
-        lines[start:end] = new + lines[notes:end]
+        if measured:
+            section = merged_section("\n".join(lines[start:notes]), section, set(measured))
+        lines[start:end] = written(section) + lines[notes:end]
     else:
         while lines and lines[-1] == "":
             lines.pop()
-        lines += [""] + new
+        lines += [""] + written(section)
     text = "\n".join(lines).rstrip("\n") + "\n"
     with open(readme, "w") as f:
         f.write(text)
@@ -529,7 +655,8 @@ def main():
     parser.add_argument("--build", required=True, help="build folder holding bench/engine_run")
     parser.add_argument("--dir", default="/var/tmp", help="folder for fixtures and targets (default /var/tmp)")
     parser.add_argument("--rounds", type=int, default=5, help="rounds per fixture (default 5)")
-    parser.add_argument("--only", nargs="+", choices=[f.key for f in FIXTURES], help="benchmark only these fixtures")
+    parser.add_argument("--only", nargs="+", choices=[f.key for f in FIXTURES],
+                        help="benchmark only these fixtures; with --readme, their rows replace or join those there")
     parser.add_argument("--readme", help="write the figures into this README's Benchmark section")
     options = parser.parse_args()
 
@@ -568,7 +695,7 @@ def main():
                      (time.monotonic() - began) / 60)
     print(section)
     if options.readme:
-        write_readme_section(options.readme, section)
+        write_readme_section(options.readme, section, options.only and [f.key for f in fixtures])
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@
 # printed and written into README.md's Benchmark section. Takes half an hour
 # and about 10 GiB in /var/tmp.
 #   scripts/bench.sh [--rounds N] [--dir FOLDER] [--only FIXTURE...]
+# --only measures those fixtures alone: their rows in README.md are replaced or
+# added, the others' stay with their earlier date.
 # BENCH_BUILD_DIR names the build folder (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
