@@ -72,10 +72,9 @@ using CopyFile = std::function<void(const std::string& source, const std::string
                                     platform::TargetFolder folder, platform::WriteBack writeBack)>;
 
 struct RunSettings {
-    // How many files are copied at once, each on a worker thread of its own
-    // (no more than there are source folders: a folder is copied by one
-    // worker; fewer where the machine's limits allow no more, see
-    // runCopyWorkers).
+    // How many files are copied at once, each on a worker thread of its own;
+    // the workers share the files of a folder (fewer where the machine's
+    // limits allow no more, see runCopyWorkers).
     unsigned workers = defaultWorkerCount();
     CopyFile copy = platform::copyFile;
     // The folders whose subfolders stand for removable drives; tests give
