@@ -79,7 +79,7 @@ public:
         platform::forgetPlacementRefusals();
         saveSelection();
         if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders) ||
-            platform::isUnmountedFixedDrive(selection_.targetFolder, settings_.mountTable)) {
+            platform::isUnmountedFixedDrive(selection_.targetFolder, settings_.fixedMounts)) {
             // Its folder would be made on the system's own disk and filled
             // there, while the drive the user meant sits in a drawer.
             reportRunFailure(platform::deviceUnavailable(kBackingUpTo, selection_.targetFolder));

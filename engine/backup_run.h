@@ -80,9 +80,9 @@ struct RunSettings {
     // The folders whose subfolders stand for removable drives; tests give
     // folders of their own to stand for the host's.
     std::vector<std::string> mediaFolders = platform::removableMediaFolders();
-    // The table of fixed mount points (platform::isUnmountedFixedDrive);
-    // tests give one of their own.
-    std::string mountTable = platform::fixedMountTable();
+    // Where the fixed mount points are named (platform::isUnmountedFixedDrive);
+    // tests give their own.
+    platform::FixedMounts fixedMounts = platform::fixedMounts();
 };
 
 // Runs one backup of `selection`, with the selection files and the log in
@@ -102,7 +102,7 @@ struct RunSettings {
 // line and a not-backed-up count; a failed flush is a run failure. A target
 // that platform::isAbsentDrive finds absent under one of the settings'
 // mediaFolders, or platform::isUnmountedFixedDrive under a mount point of
-// the settings' mountTable, is a run failure before the first folder, and
+// the settings' fixedMounts, is a run failure before the first folder, and
 // the run copies nothing. What the observer throws (RunStopped, say) ends
 // the run once the copies under way are done: no further file is begun,
 // every line known by then is written to the log (a line for each copy

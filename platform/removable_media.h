@@ -23,18 +23,25 @@ std::vector<std::string> removableMediaFolders();
 // or one without its medium or not ready. Never throws.
 bool isAbsentDrive(const std::string& folder, const std::vector<std::string>& mediaFolders);
 
-// The table of the host's fixed mount points, such as a disk that the user
-// mounts at /backup each time it is plugged in: /etc/fstab on Linux; none on
-// Windows, where a drive has its letter.
-std::string fixedMountTable();
+// Where the host names its fixed mount points, such as a disk that the user
+// mounts at /backup each time it is plugged in: a table in the form of
+// /etc/fstab, and a folder of systemd mount and automount units.
+struct FixedMounts {
+    std::string table;
+    std::string unitFolder;
+};
 
-// Whether `folder` lies at or below a mount point that `mountTable` (in the
-// form of /etc/fstab, read with the system's own library for it) names for
-// a drive of its own, while no file system is mounted there: the drive is
-// unplugged, and its mount point, left in place, would take the backup onto
-// the disk that holds it. A folder below no such mount point, a table that
-// cannot be read, and swap and pseudo file systems count as no absent drive.
-// Never throws.
-bool isUnmountedFixedDrive(const std::string& folder, const std::string& mountTable);
+// The host's own: /etc/fstab and /etc/systemd/system on Linux; none on
+// Windows, where a drive has its letter.
+FixedMounts fixedMounts();
+
+// Whether `folder` lies at or below a mount point that `mounts` name for a
+// drive of its own (the table read with the system's own library for it; a
+// unit by its Where= line), while no file system is mounted there: the drive
+// is unplugged, and its mount point, left in place, would take the backup
+// onto the disk that holds it. A folder below no such mount point, a table
+// or folder that cannot be read, and swap and pseudo file systems count as
+// no absent drive. Never throws.
+bool isUnmountedFixedDrive(const std::string& folder, const FixedMounts& mounts);
 
 }  // namespace platform

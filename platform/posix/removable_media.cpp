@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -82,15 +83,36 @@ std::vector<fs::path> driveMountPoints(const std::string& mountTable) {
     return points;
 }
 
+// The mount points the mount and automount units in `unitFolder` name by
+// their Where= lines.
+void addUnitMountPoints(const std::string& unitFolder, std::vector<fs::path>& points) {
+    std::error_code failed;
+    for (const fs::directory_entry& unit : fs::directory_iterator(unitFolder, failed)) {
+        const std::string kind = unit.path().extension().string();
+        if (kind != ".mount" && kind != ".automount") continue;
+        std::ifstream text(unit.path());
+        for (std::string line; std::getline(text, line);) {
+            const std::string::size_type start = line.find_first_not_of(" \t");
+            if (start == std::string::npos || line.compare(start, 6, "Where=") != 0) continue;
+            std::string where = line.substr(start + 6);
+            where.erase(where.find_last_not_of(" \t\r") + 1);
+            const fs::path point = normalised(where);
+            if (point.is_absolute() && point != point.root_path()) points.push_back(point);
+        }
+    }
+}
+
 }  // namespace
 
-std::string fixedMountTable() { return "/etc/fstab"; }
+FixedMounts fixedMounts() { return {"/etc/fstab", "/etc/systemd/system"}; }
 
-bool isUnmountedFixedDrive(const std::string& folder, const std::string& mountTable) {
+bool isUnmountedFixedDrive(const std::string& folder, const FixedMounts& mounts) {
     const fs::path target = normalised(folder);
     if (!target.is_absolute()) return false;
+    std::vector<fs::path> points = driveMountPoints(mounts.table);
+    addUnitMountPoints(mounts.unitFolder, points);
     std::optional<Table> mounted;
-    for (const fs::path& point : driveMountPoints(mountTable)) {
+    for (const fs::path& point : points) {
         if (target != point && !liesBelow(target, point)) continue;
         if (!mounted) {
             mounted.emplace(mnt_new_table());

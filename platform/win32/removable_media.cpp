@@ -22,8 +22,8 @@ bool isAbsentDrive(const std::string& folder, const std::vector<std::string>&) {
     return attributesOf(root) == INVALID_FILE_ATTRIBUTES && meansDeviceUnavailable(lastErrorFailure(kListingFolder, root));
 }
 
-std::string fixedMountTable() { return {}; }
+FixedMounts fixedMounts() { return {}; }
 
-bool isUnmountedFixedDrive(const std::string&, const std::string&) { return false; }
+bool isUnmountedFixedDrive(const std::string&, const FixedMounts&) { return false; }
 
 }  // namespace platform

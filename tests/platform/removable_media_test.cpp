@@ -61,7 +61,8 @@ TEST_F(AbsentDrive, IsNoFolderMissingOnAMountedDrive) {
     EXPECT_TRUE(absent("media/OTHER/BACKUP"));
 }
 
-// A disk the user mounts at a fixed place of its own (fstab), unplugged with
+// A disk the user mounts at a fixed place of its own (fstab, or a mount or
+// automount unit), unplugged with
 // its mount point left in place: a folder at or below that point would go
 // onto the disk that holds it.
 TEST(UnmountedFixedDrive, IsAFolderAtOrBelowAnFstabMountPointWithNothingMounted) {
@@ -77,6 +78,9 @@ TEST(UnmountedFixedDrive, IsAFolderAtOrBelowAnFstabMountPointWithNothingMounted)
             if (mounted) ::umount2(at.c_str(), MNT_DETACH);
         }
     } unmount{work / "mounted", mountedHere};
+    makeFolders(work / "unit");
+    test_support::writeFile(work / "units/unit.automount", "[Automount]\n  Where=" + work / "unit" + " \n");
+    test_support::writeFile(work / "units/elsewhere.service", "[Service]\nWhere=" + work / "elsewhere" + "\n");
     test_support::writeFile(work / "fstab", "# the user's own disks\n"
                                             "UUID=0a1b / ext4 errors=remount-ro 0 1\n"
                                             "UUID=2c3d " + work / "stick" + " exfat noauto,nofail,user 0 0\n"
@@ -91,14 +95,15 @@ TEST(UnmountedFixedDrive, IsAFolderAtOrBelowAnFstabMountPointWithNothingMounted)
         {"sticks/backup", false},
         {"elsewhere/backup", false},
         {"proc/backup", false},
+        {"unit/backup", true},  // named by an automount unit
     };
     for (const auto& [relative, expected] : cases) {
-        EXPECT_EQ(platform::isUnmountedFixedDrive(work / relative, work / "fstab"), expected) << relative;
+        EXPECT_EQ(platform::isUnmountedFixedDrive(work / relative, {work / "fstab", work / "units"}), expected) << relative;
     }
     if (mountedHere) {
-        EXPECT_FALSE(platform::isUnmountedFixedDrive(work / "mounted/backup", work / "fstab"));
+        EXPECT_FALSE(platform::isUnmountedFixedDrive(work / "mounted/backup", {work / "fstab", work / "units"}));
     }
-    EXPECT_FALSE(platform::isUnmountedFixedDrive(work / "stick/backup", work / "no fstab"));
+    EXPECT_FALSE(platform::isUnmountedFixedDrive(work / "stick/backup", {work / "no fstab", work / "no units"}));
     if (!mountedHere) GTEST_SKIP() << "this machine allows no tmpfs mount here: the mounted case was not tried";
 }
 

@@ -129,8 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
                                         makeFolders(work / "disk");
                                         writeFile(work / "fstab",
                                                   "LABEL=BACKUP " + work / "disk" + " ext4 noauto,nofail 0 0\n");
-                                        settings.mountTable = work / "fstab";
+                                        settings.fixedMounts = {work / "fstab", work / "units"};
                                         return work / "disk";
+                                    }},
+                    AbsentDriveCase{"AtAMountUnitsPointWithNothingMounted",
+                                    [](const TempDir& work, engine::RunSettings& settings) {
+                                        makeFolders(work / "backup");
+                                        writeFile(work / "units/backup.mount",
+                                                  "[Mount]\nWhat=LABEL=BACKUP\nWhere=" + work / "backup" +
+                                                      "\nType=ext4\n");
+                                        settings.fixedMounts = {work / "fstab", work / "units"};
+                                        return work / "backup/drawings";
                                     }}),
     [](const testing::TestParamInfo<AbsentDriveCase>& info) { return std::string(info.param.name); });
 
