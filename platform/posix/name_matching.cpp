@@ -4,12 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstddef>
 
 #include "platform/failure.h"
+#include "platform/name_probe.h"
 #include "platform/posix/descriptor.h"
 #include "platform/temporary_name.h"
 
@@ -43,12 +41,7 @@ NameMatching nameMatchingOf(const std::string& folder) {
         ::unlink(path.c_str());  // made here a moment ago and written by no one
         throw;
     }
-    const std::string::size_type nameStart = prefix.size();
-    std::string upper = path;
-    std::transform(upper.begin() + static_cast<std::ptrdiff_t>(nameStart), upper.end(),
-                   upper.begin() + static_cast<std::ptrdiff_t>(nameStart),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const NameMatching matching{found(upper), found(path + ".") && found(path + " ")};
+    const NameMatching matching = matchingOfProbe(path, prefix.size(), found);
     if (::unlink(path.c_str()) != 0) throw Failure::fromErrno(kDeleting, errno, path);
     probe.close(kDeleting, path);
     return matching;

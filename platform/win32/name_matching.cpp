@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstddef>
 
 #include "platform/failure.h"
+#include "platform/name_probe.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/system_failure.h"
 #include "platform/win32/text_encoding.h"
@@ -37,12 +35,7 @@ NameMatching nameMatchingOf(const std::string& folder) {
         }
     }
     FileHandle probe(file);
-    const std::string::size_type nameStart = prefix.size();
-    std::string upper = path;
-    std::transform(upper.begin() + static_cast<std::ptrdiff_t>(nameStart), upper.end(),
-                   upper.begin() + static_cast<std::ptrdiff_t>(nameStart),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const NameMatching matching{found(upper), found(path + ".") && found(path + " ")};
+    const NameMatching matching = matchingOfProbe(path, prefix.size(), found);
     probe.close(kDeleting, path);
     return matching;
 }
