@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "engine/backup_log.h"
 #include "engine/folder_chain.h"
@@ -29,10 +30,10 @@ std::size_t filesPerPart(std::size_t files, std::size_t workers) {
 
 }  // namespace
 
-void ProgressLine::show(const std::string& text) {
+void ProgressLine::show(std::string text) {
     const std::lock_guard one(mutex_);
     observer_.showProgress(text);
-    shown_ = text;
+    shown_ = std::move(text);
 }
 
 void ProgressLine::endOn(const std::string& text) {
@@ -89,8 +90,17 @@ FolderBackup::Readied FolderBackup::ready() {
 RunCounts FolderBackup::copyPart(std::size_t part) {
     RunCounts counts;
     const std::size_t end = std::min(names_.size(), (part + 1) * namesPerPart_);
+    // Reused for every file of the part: only the name part changes.
+    std::string sourcePath = plan_.sourcePrefix;
+    std::string targetPath = plan_.destination;
     bool going = true;
-    for (std::size_t i = part * namesPerPart_; going && i < end; ++i) going = backUpFile(part, i, counts);
+    for (std::size_t i = part * namesPerPart_; going && i < end; ++i) {
+        sourcePath.resize(plan_.sourcePrefix.size());
+        sourcePath += names_[i];
+        targetPath.resize(plan_.destination.size());
+        targetPath += names_[i];
+        going = backUpFile(part, i, sourcePath, targetPath, counts);
+    }
     const bool lastPart = end == names_.size();
     if (going && lastPart && brokenListing_) logFolderFailure(part, *brokenListing_, counts);
     steps_.log.endPart(lane_, part);
@@ -103,13 +113,13 @@ RunCounts FolderBackup::copyPart(std::size_t part) {
 }
 
 // Returns false when the run has been stopped.
-bool FolderBackup::backUpFile(std::size_t part, std::size_t index, RunCounts& counts) {
-    const std::string sourcePath = plan_.sourcePrefix + names_[index];
+bool FolderBackup::backUpFile(std::size_t part, std::size_t index, const std::string& sourcePath,
+                              const std::string& targetPath, RunCounts& counts) {
     steps_.progress.show(progressText(sourcePath, plan_.destination));
     ++counts.processed;
     try {
         if (clashes_[index]) throw platform::Failure(platform::kCopyingTo, EEXIST, *clashes_[index], sourcePath);
-        steps_.copy(sourcePath, plan_.destination + names_[index], targetFolder_, steps_.writeBack);
+        steps_.copy(sourcePath, targetPath, targetFolder_, steps_.writeBack);
     } catch (const platform::Failure& failure) {
         ++counts.notBackedUp;
         return steps_.log.append(

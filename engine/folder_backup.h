@@ -42,7 +42,7 @@ class ProgressLine {
 public:
     explicit ProgressLine(RunObserver& observer) : observer_(observer) {}
 
-    void show(const std::string& text);
+    void show(std::string text);
     // Shows `text` once more unless it is what was shown last: after a run
     // the field shows the last file of the log, whichever worker copied last.
     void endOn(const std::string& text);
@@ -96,7 +96,8 @@ public:
     const std::string& lastProgress() const { return lastProgress_; }
 
 private:
-    bool backUpFile(std::size_t part, std::size_t index, RunCounts& counts);
+    bool backUpFile(std::size_t part, std::size_t index, const std::string& sourcePath,
+                    const std::string& targetPath, RunCounts& counts);
     void logFolderFailure(std::size_t part, const platform::Failure& failure, RunCounts& counts);
 
     const FolderPlan& plan_;
