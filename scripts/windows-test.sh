@@ -83,7 +83,12 @@ source scripts/wine-prefix.sh
 export QT_QPA_PLATFORM=offscreen
 test_log=$build_dir/ctest.log
 status=0
-ctest --test-dir "$program_dir" --output-on-failure -j "$jobs" 2>&1 | tee "$test_log" || status=$?
+# Under a burst of programs started at once Wine now and then fails a
+# CreateProcess with "Internal error" before any of the program's code runs:
+# a test that fails is run once more, and counts as failed only when it
+# fails again.
+ctest --test-dir "$program_dir" --output-on-failure -j "$jobs" --repeat until-pass:2 2>&1 | tee "$test_log" ||
+  status=$?
 if [ "$with_windows" = ON ]; then
   scripts/windows-installer.sh "$program_dir" "$program_icon" || status=1
 fi
