@@ -4,7 +4,15 @@
 
 namespace engine {
 
-OrderedLog::OrderedLog(std::size_t lanes, std::size_t windowBytes) : lanes_(lanes), windowBytes_(windowBytes) {}
+OrderedLog::OrderedLog(std::size_t lanes, std::size_t windowBytes, Gathering gathering)
+    : lanes_(lanes),
+      windowBytes_(windowBytes),
+      // The front waits for room once it holds a window's worth: gathering
+      // more would keep it waiting for the delay.
+      gatherBytes_(std::min(gathering.bytes, windowBytes)),
+      gatherDelay_(gathering.delay) {}
+
+OrderedLog::OrderedLog(std::size_t lanes, std::size_t windowBytes) : OrderedLog(lanes, windowBytes, Gathering{}) {}
 
 void OrderedLog::divideLane(std::size_t lane, std::size_t parts) {
     const std::lock_guard lock(mutex_);
@@ -30,7 +38,8 @@ bool OrderedLog::append(std::size_t lane, std::size_t part, std::string_view lin
     if (stopped_) return false;
     if (handOn_) {
         handOnFront(lock);
-    } else if (inFront(lane, part)) {
+    } else if (inFront(lane, part) && (text.size() == line.size() + 2 || text.size() >= gatherBytes_)) {
+        // The first line starts the taker's delay; the gathered lines end it.
         frontReady_.notify_one();
     }
     return true;
@@ -77,10 +86,25 @@ bool OrderedLog::collectFront(Lines& out) {
     return moved;
 }
 
+bool OrderedLog::frontGathering() const {
+    if (front_ == lanes_.size()) return false;
+    const Lane& lane = lanes_[front_];
+    const Part& part = lane.parts[lane.front];
+    return !part.ended && !part.lines.text.empty() && part.lines.text.size() < gatherBytes_;
+}
+
 std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
     std::unique_lock lock(mutex_);
+    // A wake-up and a write for every line would cost the appenders more
+    // than their own work on small files.
+    std::optional<std::chrono::steady_clock::time_point> gatheredBy;
     for (;;) {
         if (stopped_) return std::nullopt;
+        if (frontGathering() && (!gatheredBy || std::chrono::steady_clock::now() < *gatheredBy)) {
+            if (!gatheredBy) gatheredBy = std::chrono::steady_clock::now() + gatherDelay_;
+            frontReady_.wait_until(lock, *gatheredBy);
+            continue;
+        }
         Lines out;
         const bool moved = collectFront(out);
         heldBytes_ -= out.text.size();

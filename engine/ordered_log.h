@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -19,7 +20,10 @@ namespace engine {
 // part before it has ended. What waits is held up to a window of
 // `windowBytes`: once that is full, a later lane's next line blocks until
 // the front moves on. The lane in front never blocks, so the log always
-// moves, and memory stays bounded whatever the number of files.
+// moves, and memory stays bounded whatever the number of files. The front's
+// lines are gathered before they are handed on: up to `gather.bytes`, or for
+// `gather.delay` after the first of them, so the taker wakes once for many
+// small lines, never long after one.
 //
 // Safe to use from any number of threads at once.
 class OrderedLog {
@@ -38,6 +42,15 @@ public:
         std::string_view line(const Span& span) const { return std::string_view(text).substr(span.start, span.size); }
     };
 
+    // How long the lines in front are gathered: until they make `bytes`
+    // (the window, if less) or `delay` has passed since the first of them.
+    struct Gathering {
+        std::size_t bytes = std::size_t{64} << 10;
+        std::chrono::milliseconds delay{20};
+    };
+
+    OrderedLog(std::size_t lanes, std::size_t windowBytes, Gathering gathering);
+    // With the usual gathering.
     OrderedLog(std::size_t lanes, std::size_t windowBytes);
 
     // Gives `lane` `parts` parts (at least one), in their order, before
@@ -60,7 +73,8 @@ public:
     void endLane(std::size_t lane) { endPart(lane, 0); }
 
     // Waits until lines are next in order and returns them in order: all
-    // that one lane has ready (the next call returns the next lane's).
+    // that one part has ready (the next call returns the next part's). Lines
+    // of a part that has not ended are gathered first, as the class says.
     // Returns nullopt once every lane has ended and all their lines have
     // been returned, or once the log is stopped.
     std::optional<Lines> takeNext();
@@ -94,6 +108,9 @@ private:
 
     bool inFront(std::size_t lane, std::size_t part) const { return lane == front_ && part == lanes_[lane].front; }
 
+    // Whether the part in front holds lines that are still being gathered.
+    bool frontGathering() const;
+
     // Moves the lines of one part into `out`: the first, from the front on,
     // that has any. Parts that have ended are passed on the way; returns
     // whether the front moved.
@@ -107,6 +124,8 @@ private:
     std::condition_variable roomMade_;    // the window emptied, or the front moved
     std::vector<Lane> lanes_;
     const std::size_t windowBytes_;
+    const std::size_t gatherBytes_;
+    const std::chrono::milliseconds gatherDelay_;
     std::size_t front_ = 0;
     std::size_t heldBytes_ = 0;
     bool stopped_ = false;

@@ -72,8 +72,15 @@ public:
         anyRefused_.store(true, std::memory_order_release);
     }
 
+    // Whether the kernel refuses linkat of a descriptor itself
+    // (AT_EMPTY_PATH) to a caller without CAP_DAC_READ_SEARCH, as kernels
+    // before 6.10 do: a property of the host, not of a drive.
+    bool refusesDescriptorLinks() const { return descriptorLinksRefused_.load(std::memory_order_relaxed); }
+    void refuseDescriptorLinks() { descriptorLinksRefused_.store(true, std::memory_order_relaxed); }
+
     void forget() {
         const std::lock_guard lock(mutex_);
+        descriptorLinksRefused_.store(false, std::memory_order_relaxed);
         refused_.clear();
         anyRefused_.store(false, std::memory_order_release);
         generation_.fetch_add(1, std::memory_order_release);
@@ -89,6 +96,7 @@ private:
     std::mutex mutex_;
     std::map<dev_t, Refusals> refused_;
     std::atomic<bool> anyRefused_{false};
+    std::atomic<bool> descriptorLinksRefused_{false};
     // Moves on with every change, so that each thread's remembered folder
     // is looked at again.
     std::atomic<unsigned> generation_{0};
@@ -122,6 +130,23 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // The path through which linkat gives an open file a name.
 std::string selfLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Gives the open file `fd` the new name `path`, as linkat does: 0, or -1
+// with errno. Through the descriptor itself where the kernel allows it to
+// the file's opener, which spares a walk through /proc on every file;
+// through /proc where it does not (ENOENT, learnt once: a folder that is
+// gone gives ENOENT there too).
+int linkOpenFile(int fd, const std::string& path) {
+    PlacementMemory& memory = placementMemory();
+    if (!memory.refusesDescriptorLinks()) {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT) return -1;
+        if (::linkat(AT_FDCWD, selfLink(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) return -1;
+        memory.refuseDescriptorLinks();
+        return 0;
+    }
+    return ::linkat(AT_FDCWD, selfLink(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+}
 
 
 // A file with no name in `folder`, or -1 where the file system cannot make
@@ -248,11 +273,10 @@ void AtomicFile::Handle::openNamed(const std::string& folder, const std::string&
 // the target. It is locked first, so no run ever finds it unlocked there.
 void AtomicFile::Handle::nameTemporary(const std::string& target) {
     lockExclusively(file_.get(), true, kWriting, target);
-    const std::string self = selfLink(file_.get());
     const std::string folder = folderOf(target);
     for (;;) {
         std::string path = folder + freshTemporaryName();
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (linkOpenFile(file_.get(), path) == 0) {
             name_ = std::move(path);
             return;
         }
@@ -349,7 +373,7 @@ bool AtomicFile::commitAsNewName() {
         handle_->setFinalPermissions(target_);
         // The unnamed file takes the target's name itself, which saves a
         // temporary name and a rename.
-        if (::linkat(AT_FDCWD, selfLink(handle_->file_.get()).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (linkOpenFile(handle_->file_.get(), target_) != 0) {
             if (errno == EEXIST) return false;
             throw nameFailure(kWriting, errno, target_);
         }

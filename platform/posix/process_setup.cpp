@@ -33,9 +33,10 @@ extern "C" void noteStopSignal(int signal) {
     caughtStopSignal.compare_exchange_strong(none, signal);
 }
 
-// Beyond this the workers never run short, and the count would cost a
-// call for each.
-constexpr rlim_t kMostDescriptorsCounted = 65536;
+// Beyond this the workers never run short (they need a few dozen, and the
+// program holds a handful besides), and the count, a call for each, would
+// cost milliseconds of every run.
+constexpr rlim_t kMostDescriptorsCounted = 4096;
 
 }  // namespace
 

@@ -59,7 +59,7 @@ TEST(OrderedLog, LanesFilledInAnyOrderComeOutInLaneOrder) {
     EXPECT_EQ(taken.get(), expected);
 }
 
-TEST(OrderedLog, TheLaneInFrontIsHandedOnLineByLineAndEmptyLanesPassAtOnce) {
+TEST(OrderedLog, TheLaneInFrontIsHandedOnAsItGoesAndEmptyLanesPassAtOnce) {
     engine::OrderedLog log(4, 1024);
     log.endLane(0);  // a folder with nothing in it
     ASSERT_TRUE(log.append(1, "first", Kind::BackedUp));
@@ -72,6 +72,25 @@ TEST(OrderedLog, TheLaneInFrontIsHandedOnLineByLineAndEmptyLanesPassAtOnce) {
     EXPECT_EQ(takeText(log), "behind\r\n");
     log.endLane(3);
     EXPECT_EQ(takeText(log), std::nullopt);
+}
+
+TEST(OrderedLog, LinesInFrontAreGatheredUntilTheyMakeEnoughOrTheDelayEnds) {
+    // A delay far longer than the test: only enough bytes can end it.
+    engine::OrderedLog log(1, 1024, {16, std::chrono::hours(1)});
+    std::future<std::optional<std::string>> taken = std::async(std::launch::async, [&] { return takeText(log); });
+    ASSERT_TRUE(log.append(0, "one", Kind::BackedUp));
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(log.append(0, "two", Kind::BackedUp));
+    EXPECT_EQ(taken.wait_for(50ms), std::future_status::timeout) << "handed on before the bytes were gathered";
+    ASSERT_TRUE(log.append(0, "and three", Kind::BackedUp));
+    EXPECT_EQ(taken.get(), "one\r\ntwo\r\nand three\r\n");
+
+    // A short delay hands a lone line on while its lane goes on.
+    engine::OrderedLog slow(1, 1024, {1024, 10ms});
+    ASSERT_TRUE(slow.append(0, "alone", Kind::BackedUp));
+    EXPECT_EQ(takeText(slow), "alone\r\n");
+    slow.endLane(0);
+    EXPECT_EQ(takeText(slow), std::nullopt);
 }
 
 TEST(OrderedLog, AFullWindowHoldsBackLaterLanesButNeverTheFront) {

@@ -38,6 +38,7 @@ const FileSystemCase kFileSystems[] = {
     {"NoUnnamedFiles", {Capability::UnnamedFiles}, 1},
     {"NoUnnamedFilesNorNoReplaceRename", {Capability::UnnamedFiles, Capability::NoReplaceRename}, 2},
     {"NoNoReplaceRename", {Capability::NoReplaceRename}, 0},
+    {"NoDescriptorLinks", {Capability::DescriptorLinks}, 1},
     {"NoLinksNorNoReplaceRename", {Capability::Links, Capability::NoReplaceRename}, 3},
     {"NoLinksNorNoReplaceRenameNorBits",
      {Capability::Links, Capability::NoReplaceRename, Capability::PermissionBits},

@@ -268,9 +268,11 @@ int __wrap_link(const char* from, const char* to) {
 }
 
 int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
-    return test_support::refused(test_support::Capability::Links, EPERM)
-               ? -1
-               : __real_linkat(fromFolder, from, toFolder, to, flags);
+    if (test_support::refused(test_support::Capability::Links, EPERM)) return -1;
+    if ((flags & AT_EMPTY_PATH) != 0 && test_support::refused(test_support::Capability::DescriptorLinks, ENOENT)) {
+        return -1;
+    }
+    return __real_linkat(fromFolder, from, toFolder, to, flags);
 }
 
 int __wrap_fchmod(int fd, mode_t mode) {
