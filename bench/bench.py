@@ -179,12 +179,31 @@ def run_program(program, options, program_folder, target, sources, environment=N
     return Measurement(float(fields["seconds"]), int(fields["peak_rss_kib"]), None if gap is None else float(gap))
 
 
+def run_unattended(program, program_folder, target, sources):
+    """A copy of the unattended program keeps its selection files beside
+    itself: they name the fixture, as a run started in the window left them.
+    Timed from outside, process start-up and all, as a timer starts it."""
+    copy = os.path.join(program_folder, os.path.basename(program))
+    shutil.copy2(program, copy)
+    with open(os.path.join(program_folder, "velmora1.dat"), "w", newline="") as out:
+        out.write(target + "\r\n")
+    with open(os.path.join(program_folder, "velmora.dat"), "w", newline="") as out:
+        out.write("".join(source + "\r\n" for source in sources))
+    return timed([copy, "--backup"], cwd=program_folder)
+
+
 # The window run with its flush adds little to what the engine's run with its
 # flush and the window run without it show, and on the large fixtures it
 # would lengthen the benchmark by minutes: it is timed on many small only,
 # and on the one large file, where the window must stay answering through a
 # long flush.
 WINDOW_FLUSH_FIXTURES = {"many-small", "one-2g"}
+
+# The unattended run (`--backup`, as a timer starts it) is the engine's run
+# with its process start, the selection files and the log: timed on one
+# folder, where a user's flat folder of drawings is backed up each night.
+UNATTENDED = "unattended + flush"
+UNATTENDED_FIXTURES = {"one-folder"}
 
 # A run's name with " + flush" ends with the run's own flush of the target's
 # file system; without it, the run is the copying alone, as cp's is.
@@ -193,7 +212,8 @@ WORKER_COUNTS = [1, 2, 4, 8]
 DEFAULT_WORKERS = min(8, os.cpu_count() or 1)
 WORKER_NAMES = [f"engine ×{n}" for n in WORKER_COUNTS if n != DEFAULT_WORKERS]
 LATE_WRITE_BACK = "engine + flush, late write back"
-ALL_NAMES = ["engine", *WORKER_NAMES, "engine + flush", LATE_WRITE_BACK, "window", "window + flush", "cp", "cp + sync -f",
+ALL_NAMES = ["engine", *WORKER_NAMES, "engine + flush", LATE_WRITE_BACK, "window", "window + flush", UNATTENDED,
+             "cp", "cp + sync -f",
              "parallel -j8 cp", "xargs -P8 cp", "rsync -t", "dd floor"]
 TOOLS = ["cp", "parallel", "xargs", "rsync", "dd", "sync"]
 
@@ -217,13 +237,18 @@ class Contenders:
         build = os.path.abspath(build)
         self.engine_run = os.path.join(build, "bench", "engine_run")
         self.window_run = os.path.join(build, "bench", "window_run")
+        self.unattended = os.path.join(build, "drawing-backup-unattended")
         self.has_window = with_window
-        self.names = [name for name in ALL_NAMES if with_window or not name.startswith("window")]
+        has_unattended = os.access(self.unattended, os.X_OK)
+        self.names = [name for name in ALL_NAMES
+                      if (with_window or not name.startswith("window")) and (has_unattended or name != UNATTENDED)]
 
     def names_for(self, fixture):
         def wanted(name):
             if name == "window + flush":
                 return fixture.key in WINDOW_FLUSH_FIXTURES
+            if name == UNATTENDED:
+                return fixture.key in UNATTENDED_FIXTURES
             return name not in [*WORKER_NAMES, LATE_WRITE_BACK] or workers_matter(fixture)
         return [name for name in self.names if wanted(name)]
 
@@ -238,6 +263,8 @@ class Contenders:
         if program == "window":
             environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
             return run_program(self.window_run, options, program_folder, target, sources, environment)
+        if name == UNATTENDED:
+            return run_unattended(self.unattended, program_folder, target, sources)
         if name == "cp":
             return timed(["bash", "-c", shell_copy("cp --preserve=timestamps", sources, target)])
         if name == "cp + sync -f":
@@ -345,7 +372,9 @@ def report(all_results, contenders, starts, rounds, work, minutes):
                "fixture's amount of data written by `dd oflag=direct conv=fsync` in 16 MiB blocks on the "
                "target's file system: what the device itself can write. `engine + flush, late write back` is the "
                "run with its flush but with no copy's write back started early, to show what the early one "
-               "gains. The window run with its flush is "
+               "gains. `unattended + flush` is `--backup`, as a timer starts it (a copy of "
+               "`drawing-backup-unattended` with the selection files beside it naming the fixture), timed "
+               "from outside, its process start-up included, on one folder only. The window run with its flush is "
                "timed on many small and one 2 GiB only; the worker counts and the late write back on every "
                "fixture of more than one file, since the engine's workers share the files of a folder, each "
                "taking a part of them while it is free. "
@@ -367,7 +396,10 @@ def report(all_results, contenders, starts, rounds, work, minutes):
         out.append("| " + " | ".join(row) + " |")
     out.append("")
     pairs = [(p, "cp") for p in programs] + [("engine", "parallel -j8 cp"), ("engine", "xargs -P8 cp")]
-    pairs += [(p + " + flush", "cp + sync -f") for p in programs] + [("engine + flush", "dd floor")]
+    pairs += [(p + " + flush", "cp + sync -f") for p in programs]
+    if UNATTENDED in contenders.names:
+        pairs.append((UNATTENDED, "cp + sync -f"))
+    pairs.append(("engine + flush", "dd floor"))
     pairs += [("engine + flush", LATE_WRITE_BACK)]
     pairs += [(p, "rsync -t") for p in programs] + [("parallel -j8 cp", "cp"), ("xargs -P8 cp", "cp")]
     out.append("| fixture | " + " | ".join(f"{a} / {b}" for a, b in pairs) + " |")
@@ -479,7 +511,7 @@ def target_lines(all_results, programs, starts):
         against(key, "engine", "cp", alone, "cp")
     for key in limits:
         ahead(key, "parallel -j8 cp", "parallel")
-    for key in ("many-tiny", "one-folder"):
+    for key in ("many-small", "many-tiny", "one-folder"):
         ahead(key, "xargs -P8 cp", "xargs")
     for key, (alone, flushed) in limits.items():
         against(key, "engine + flush", "cp + sync -f", flushed, "(cp + sync -f)")
@@ -487,6 +519,7 @@ def target_lines(all_results, programs, starts):
     if "window" in programs:
         against("many-small", "window + flush", "cp + sync -f", 0.70, "(cp + sync -f)")
         against("one-folder", "window", "engine", 1.2, "engine")
+    against("one-folder", UNATTENDED, "cp + sync -f", 0.60, "(cp + sync -f)")
     if len(os.sched_getaffinity(0)) < 8:
         for key in ("many-small", "many-tiny", "few-large"):
             against(key, "engine ×2", "cp", 0.6, "cp")
