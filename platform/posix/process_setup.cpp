@@ -1,7 +1,6 @@
 #include "platform/process_setup.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -61,12 +60,6 @@ void catchStopSignals() noexcept {
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
-}
-
-void ownDescriptorTable() noexcept {
-    // A refusal (a sandbox that forbids unshare) leaves the shared table,
-    // which is as correct, only slower.
-    static_cast<void>(::unshare(CLONE_FILES));
 }
 
 int stopSignal() noexcept { return caughtStopSignal.load(); }
