@@ -316,6 +316,14 @@ TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {
     };
     engine::RunSettings settings;
     settings.workers = 4;
+    // Copies that take a moment, so that the stop reaches the others
+    // while they are at the file they had begun, on a machine as busy as
+    // any: a quick copy could be followed by another before it.
+    settings.copy = [](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                       platform::WriteBack writeBack) {
+        std::this_thread::sleep_for(5ms);
+        platform::copyFile(source, copy, folder, writeBack);
+    };
 
     EXPECT_THROW(engine::runBackup({target, folders, false}, program.path(), throwing, platform::flushFileSystem,
                                    settings),
