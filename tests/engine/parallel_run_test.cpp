@@ -137,7 +137,7 @@ TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
     std::vector<std::string> oneProgress = observer.progress;
     const std::string oneLastProgress = oneProgress.back();
     std::sort(oneProgress.begin(), oneProgress.end());
-    const std::vector<std::string> oneFailureLines = observer.failureLines;
+    const std::vector<std::string> oneFailureLines = test_support::withoutStamps(observer.failureLines);
     const std::map<std::string, std::string> oneTarget = filesUnder(target);
     ASSERT_EQ(oneCounts, Counts(3 + 1 + 4 + 1 + 40 + 3, 2 + 3 + 40 + 2, 1 + 1 + 1 + 1 + 1));
     ASSERT_EQ(oneLog.size(), 52u);
@@ -150,7 +150,8 @@ TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
         settings.workers = workers;
         EXPECT_EQ(countsOf(run(folders, settings)), oneCounts);
         EXPECT_EQ(log(), oneLog);
-        EXPECT_EQ(observer.failureLines, oneFailureLines) << "failure lines told in the log's order";
+        EXPECT_EQ(test_support::withoutStamps(observer.failureLines), oneFailureLines)
+            << "failure lines told in the log's order";
         // Every file's text, and the last file of the log's once more at the
         // end where another worker told of its file after it.
         std::vector<std::string> progress = observer.progress;

@@ -22,23 +22,32 @@ bool startsWithStamp(const std::string& line) {
     return true;
 }
 
+// The line without its stamp; a line without one is a test failure.
+void addWithoutStamp(std::vector<std::string>& entries, const std::string& line) {
+    if (startsWithStamp(line)) {
+        entries.push_back(line.substr(std::string(kStampForm).size()));
+    } else {
+        ADD_FAILURE() << "log line without its time stamp: " << line;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> logEntries(const std::string& logPath) {
-    const std::size_t stampLength = std::string(kStampForm).size();
     std::vector<std::string> entries;
     if (!std::filesystem::is_regular_file(logPath)) return entries;
     const std::string content = readFile(logPath);
     std::size_t start = 0;
     for (std::size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        const std::string line = content.substr(start, end - start);
-        if (startsWithStamp(line)) {
-            entries.push_back(line.substr(stampLength));
-        } else {
-            ADD_FAILURE() << "log line without its time stamp: " << line;
-        }
+        addWithoutStamp(entries, content.substr(start, end - start));
     }
     EXPECT_EQ(start, content.size()) << "the last log line lacks its CR LF";
+    return entries;
+}
+
+std::vector<std::string> withoutStamps(const std::vector<std::string>& lines) {
+    std::vector<std::string> entries;
+    for (const std::string& line : lines) addWithoutStamp(entries, line);
     return entries;
 }
 

@@ -12,4 +12,8 @@ namespace test_support {
 // holds nothing.
 std::vector<std::string> logEntries(const std::string& logPath);
 
+// The same of log lines as the observer was told them: without their
+// stamps, which may differ between two runs a minute apart.
+std::vector<std::string> withoutStamps(const std::vector<std::string>& lines);
+
 }  // namespace test_support
