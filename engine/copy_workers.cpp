@@ -254,7 +254,12 @@ void runCopyWorkers(unsigned workers, const FolderWork& work, const std::functio
     threads.reserve(count);
     try {
         for (std::size_t i = 0; i < count; ++i) {
-            threads.emplace_back(doTasks, std::cref(work), std::ref(board), std::ref(failure));
+            threads.emplace_back([&work, &board, &failure] {
+                // A worker's files are its own: opened, copied and closed
+                // within one task.
+                platform::ownDescriptorTable();
+                doTasks(work, board, failure);
+            });
         }
     } catch (const std::system_error&) {
         // The process or the user may start no more threads: those that

@@ -23,6 +23,15 @@ void prepareProcess();
 // this. Call once, early, before any thread is started. Never throws.
 void catchStopSignals() noexcept;
 
+// Gives the calling thread a table of open files of its own, a copy of the
+// process's as it stands, so that the files it opens and closes never wait
+// for other threads' on the one table's lock (on Linux; elsewhere, where the
+// host refuses, or in a ThreadSanitizer build, the thread goes on with the
+// shared table, which only costs time). The thread must not use a
+// descriptor another thread opens from then on, nor leave one open for
+// another; the descriptors it holds stay open until it ends. Never throws.
+void ownDescriptorTable() noexcept;
+
 // The number of the first stop request catchStopSignals caught (SIGTERM or
 // SIGINT; Windows' requests count as SIGINT), or 0 when none came. Cheap
 // enough to ask before each file; safe from any thread. Never throws.

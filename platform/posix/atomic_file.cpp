@@ -128,8 +128,9 @@ std::string freshTemporaryName() {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The path through which linkat gives an open file a name.
-std::string selfLink(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+// The path through which linkat gives an open file a name: the thread's own
+// table, which may not be the process's.
+std::string selfLink(int fd) { return "/proc/thread-self/fd/" + std::to_string(fd); }
 
 // Gives the open file `fd` the new name `path`, as linkat does: 0, or -1
 // with errno. Through the descriptor itself where the kernel allows it to

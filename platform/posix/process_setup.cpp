@@ -1,6 +1,7 @@
 #include "platform/process_setup.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -60,6 +61,19 @@ void catchStopSignals() noexcept {
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+void ownDescriptorTable() noexcept {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer follows each descriptor by its number across all
+    // threads: in tables of their own one number is several files, and it
+    // would report races between them where there are none.
+    return;
+#else
+    // A refusal (a sandbox that forbids unshare) leaves the shared table,
+    // which is as correct, only slower.
+    static_cast<void>(::unshare(CLONE_FILES));
+#endif
 }
 
 int stopSignal() noexcept { return caughtStopSignal.load(); }

@@ -30,6 +30,9 @@ BOOL WINAPI noteStopRequest(DWORD kind) {
 
 void catchStopSignals() noexcept { SetConsoleCtrlHandler(noteStopRequest, TRUE); }
 
+// A process has one handle table; its lock is not where copies wait here.
+void ownDescriptorTable() noexcept {}
+
 int stopSignal() noexcept { return caughtStopSignal.load(); }
 
 bool standardErrorIsTerminal() noexcept { return _isatty(_fileno(stderr)) != 0; }

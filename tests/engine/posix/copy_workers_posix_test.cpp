@@ -2,7 +2,9 @@
 // with them. Each case runs in a child with a time limit, so a worker that
 // waits for good fails its case instead of hanging the suite.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -215,6 +217,32 @@ TEST(CopyWorkers, ShareTheFilesOfOneFolder) {
                                                  return most.load();
                                              }),
               1);
+}
+
+// Each worker opens and closes its files in a table of its own, so no two
+// wait for one table's lock; what one left open ends with it.
+TEST(CopyWorkers, KeepTheirOpenFilesInTablesOfTheirOwn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a ThreadSanitizer build keeps one table: it follows descriptors by their numbers";
+#endif
+    std::mutex mutex;
+    std::vector<int> leftOpen;
+    const engine::FolderWork work{{"1", "2", "3"},
+                                  {"a", "b", "c"},
+                                  [](std::size_t) { return std::size_t{2}; },
+                                  [&](std::size_t, std::size_t) {
+                                      const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                                      const std::lock_guard lock(mutex);
+                                      leftOpen.push_back(fd);
+                                  },
+                                  {}};
+    engine::runCopyWorkers(3, work, [] {}, [] {});
+    ASSERT_EQ(leftOpen.size(), 6u);
+    for (const int fd : leftOpen) {
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " is open in the process's table";
+        ::close(fd);
+    }
 }
 
 }  // namespace
