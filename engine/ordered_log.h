@@ -21,9 +21,9 @@ namespace engine {
 // `windowBytes`: once that is full, a later lane's next line blocks until
 // the front moves on. The lane in front never blocks, so the log always
 // moves, and memory stays bounded whatever the number of files. The front's
-// lines are gathered before they are handed on: up to `gather.bytes`, or for
-// `gather.delay` after the first of them, so the taker wakes once for many
-// small lines, never long after one.
+// lines are gathered before they are handed on: up to `gathering.bytes`, or
+// for `gathering.delay` after the first of them, so the taker wakes once for
+// many small lines, never long after one.
 //
 // Safe to use from any number of threads at once.
 class OrderedLog {

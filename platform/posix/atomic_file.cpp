@@ -73,8 +73,8 @@ public:
     }
 
     // Whether the kernel refuses linkat of a descriptor itself
-    // (AT_EMPTY_PATH) to a caller without CAP_DAC_READ_SEARCH, as kernels
-    // before 6.10 do: a property of the host, not of a drive.
+    // (AT_EMPTY_PATH) to a caller without CAP_DAC_READ_SEARCH, as older
+    // kernels do: a property of the host, not of a drive.
     bool refusesDescriptorLinks() const { return descriptorLinksRefused_.load(std::memory_order_relaxed); }
     void refuseDescriptorLinks() { descriptorLinksRefused_.store(true, std::memory_order_relaxed); }
 
@@ -139,14 +139,14 @@ std::string selfLink(int fd) { return "/proc/thread-self/fd/" + std::to_string(f
 // gone gives ENOENT there too).
 int linkOpenFile(int fd, const std::string& path) {
     PlacementMemory& memory = placementMemory();
-    if (!memory.refusesDescriptorLinks()) {
+    const bool throughDescriptor = !memory.refusesDescriptorLinks();
+    if (throughDescriptor) {
         if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
         if (errno != ENOENT) return -1;
-        if (::linkat(AT_FDCWD, selfLink(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) return -1;
-        memory.refuseDescriptorLinks();
-        return 0;
     }
-    return ::linkat(AT_FDCWD, selfLink(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    if (::linkat(AT_FDCWD, selfLink(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) return -1;
+    if (throughDescriptor) memory.refuseDescriptorLinks();
+    return 0;
 }
 
 

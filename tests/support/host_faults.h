@@ -86,8 +86,7 @@ private:
 // and linkat refused, EPERM; no file system has unnamed files without
 // links, so unnamed files go too); permission bits (fchmod, ENOSYS). And one
 // of the kernel's: links of a descriptor itself (linkat with AT_EMPTY_PATH
-// refused, ENOENT, as kernels before 6.10 refuse it to all but the
-// privileged).
+// refused, ENOENT, as older kernels refuse it to all but the privileged).
 enum class Capability { UnnamedFiles, NoReplaceRename, Links, PermissionBits, DescriptorLinks };
 
 // While it lives, the host behaves as a file system without each of
