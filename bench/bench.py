@@ -208,8 +208,8 @@ UNATTENDED_FIXTURES = {"one-folder"}
 # A run's name with " + flush" ends with the run's own flush of the target's
 # file system; without it, the run is the copying alone, as cp's is.
 # "engine ×N" runs with N workers; "engine" with the default count.
-WORKER_COUNTS = [1, 2, 4, 8]
-DEFAULT_WORKERS = min(8, os.cpu_count() or 1)
+WORKER_COUNTS = [1, 2, 4, 8, 12]
+DEFAULT_WORKERS = min(12, os.cpu_count() or 1)
 WORKER_NAMES = [f"engine ×{n}" for n in WORKER_COUNTS if n != DEFAULT_WORKERS]
 LATE_WRITE_BACK = "engine + flush, late write back"
 ALL_NAMES = ["engine", *WORKER_NAMES, "engine + flush", LATE_WRITE_BACK, "window", "window + flush", UNATTENDED,
@@ -407,7 +407,8 @@ def report(all_results, contenders, starts, rounds, work, minutes):
     for fixture, results in all_results:
         out.append(f"| {fixture.title} | " + " | ".join(ratio(results.paired_ratio(a, b)) for a, b in pairs) + " |")
     out.append("")
-    out.append("The engine with 1, 2, 4 and 8 workers, against cp (no flush):")
+    counts = [str(n) for n in WORKER_COUNTS]
+    out.append(f"The engine with {', '.join(counts[:-1])} and {counts[-1]} workers, against cp (no flush):")
     out.append("")
     out.append("| fixture | " + " | ".join(f"{n} worker{'s' if n > 1 else ''} / cp" for n in WORKER_COUNTS) + " |")
     out.append("|---|" + "---|" * len(WORKER_COUNTS))

@@ -17,7 +17,11 @@ namespace engine {
 
 namespace {
 
-constexpr unsigned kMostWorkersByDefault = 8;
+// More contend for the file system's journal and folders more than they
+// gain; fewer leave small files' copies short of cores where there are
+// enough (on 15 cores, 12 workers back up 100,000 files of 4 KiB in 0.75 x
+// the time of 8).
+constexpr unsigned kMostWorkersByDefault = 12;
 
 // A worker's descriptors at once: a listing, a source, its copy, the copy's
 // folder, and one to spare for a folder chain being made.
