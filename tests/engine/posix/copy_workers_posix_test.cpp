@@ -225,24 +225,29 @@ TEST(CopyWorkers, KeepTheirOpenFilesInTablesOfTheirOwn) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a ThreadSanitizer build keeps one table: it follows descriptors by their numbers";
 #endif
-    std::mutex mutex;
-    std::vector<int> leftOpen;
-    const engine::FolderWork work{{"1", "2", "3"},
-                                  {"a", "b", "c"},
-                                  [](std::size_t) { return std::size_t{2}; },
-                                  [&](std::size_t, std::size_t) {
-                                      const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-                                      const std::lock_guard lock(mutex);
-                                      leftOpen.push_back(fd);
-                                  },
-                                  {}};
-    engine::runCopyWorkers(3, work, [] {}, [] {});
-    ASSERT_EQ(leftOpen.size(), 6u);
-    for (const int fd : leftOpen) {
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " is open in the process's table";
-        ::close(fd);
-    }
+    EXPECT_EQ(test_support::runInChildWithin(30,
+                                             [] {
+                                                 std::mutex mutex;
+                                                 std::vector<int> leftOpen;
+                                                 const engine::FolderWork work{
+                                                     {"1", "2", "3"},
+                                                     {"a", "b", "c"},
+                                                     [](std::size_t) { return std::size_t{2}; },
+                                                     [&](std::size_t, std::size_t) {
+                                                         const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                                                         const std::lock_guard lock(mutex);
+                                                         leftOpen.push_back(fd);
+                                                     },
+                                                     {}};
+                                                 engine::runCopyWorkers(3, work, [] {}, [] {});
+                                                 if (leftOpen.size() != 6) return 1;
+                                                 for (const int fd : leftOpen) {
+                                                     // Still open here: the worker used the process's table.
+                                                     if (fd < 0 || ::fcntl(fd, F_GETFD) != -1) return 2;
+                                                 }
+                                                 return 0;
+                                             }),
+              0);
 }
 
 }  // namespace
