@@ -57,7 +57,8 @@ unsigned workersForDescriptors(unsigned workers, std::optional<std::size_t> desc
 // Shares the descriptors the process has left among the file steps of a
 // run's threads (a copy, an append to the log). A step that fails for want
 // of one (platform::meansOutOfDescriptors) while another step is under way
-// waits until one ends, which gives its descriptors back, and is tried
+// waits until one ends, which gives its descriptors back (to the system's
+// table, and to the process's where the threads share one), and is tried
 // again; a step that meets it with no other under way fails as it failed.
 // Safe to use from any number of threads at once.
 class DescriptorShare {

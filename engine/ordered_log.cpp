@@ -100,10 +100,13 @@ std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
     std::optional<std::chrono::steady_clock::time_point> gatheredBy;
     for (;;) {
         if (stopped_) return std::nullopt;
-        if (frontGathering() && (!gatheredBy || std::chrono::steady_clock::now() < *gatheredBy)) {
-            if (!gatheredBy) gatheredBy = std::chrono::steady_clock::now() + gatherDelay_;
-            frontReady_.wait_until(lock, *gatheredBy);
-            continue;
+        if (frontGathering()) {
+            const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+            if (!gatheredBy) gatheredBy = now + gatherDelay_;
+            if (now < *gatheredBy) {
+                frontReady_.wait_until(lock, *gatheredBy);
+                continue;
+            }
         }
         Lines out;
         const bool moved = collectFront(out);
