@@ -24,11 +24,16 @@ bool OrderedLog::append(std::size_t lane, std::size_t part, std::string_view lin
     // The part in front waits only for its own lines to be taken, which
     // always happens; a later part waits for the window, which the front
     // empties by moving on.
-    roomMade_.wait(lock, [&] {
+    const auto roomFor = [&] {
         if (stopped_ || handOn_) return true;
         return inFront(lane, part) ? lanes_[lane].parts[part].lines.text.size() < windowBytes_
                                    : heldBytes_ < windowBytes_;
-    });
+    };
+    if (!roomFor()) {
+        ++appendsWaiting_;
+        roomMade_.wait(lock, roomFor);
+        --appendsWaiting_;
+    }
     Lines& lines = lanes_[lane].parts[part].lines;
     std::string& text = lines.text;
     if (kind == LineKind::Failure) lines.failures.push_back({text.size(), line.size()});
@@ -60,6 +65,11 @@ void OrderedLog::handOnFront(std::unique_lock<std::mutex>& lock) {
 void OrderedLog::handOnWhenAppended(std::function<void(const Lines&)> handOn) {
     const std::lock_guard lock(mutex_);
     handOn_ = std::move(handOn);
+}
+
+std::size_t OrderedLog::appendsWaiting() {
+    const std::lock_guard lock(mutex_);
+    return appendsWaiting_;
 }
 
 void OrderedLog::endPart(std::size_t lane, std::size_t part) {

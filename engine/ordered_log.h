@@ -96,6 +96,10 @@ public:
     // is left once the last lane has ended, takeNext returns as ever.
     void handOnWhenAppended(std::function<void(const Lines&)> handOn);
 
+    // How many appends wait for room at this moment: for a caller that must
+    // know a writer is held before it acts.
+    std::size_t appendsWaiting();
+
 private:
     struct Part {
         Lines lines;  // not yet handed on
@@ -128,6 +132,7 @@ private:
     const std::chrono::milliseconds gatherDelay_;
     std::size_t front_ = 0;
     std::size_t heldBytes_ = 0;
+    std::size_t appendsWaiting_ = 0;
     bool stopped_ = false;
     std::function<void(const Lines&)> handOn_;
 };

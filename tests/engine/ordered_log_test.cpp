@@ -126,9 +126,13 @@ TEST(OrderedLog, AStoppedLogReleasesEveryoneWaitingAndKeepsEveryLineInLaneOrder)
     // The window is full and lane 0, in front, has nothing yet: both wait.
     std::future<bool> held = std::async(std::launch::async, [&] { return log.append(2, "c2", Kind::BackedUp); });
     std::future<std::optional<std::string>> taker = std::async(std::launch::async, [&] { return takeText(log); });
+    // Stopped while the writer waits for room, not before: only the stop
+    // can wake it then.
+    while (log.appendsWaiting() == 0) std::this_thread::yield();
 
     log.stop();
 
+    ASSERT_EQ(held.wait_for(30s), std::future_status::ready) << "the writer waiting for room was not woken";
     EXPECT_FALSE(held.get()) << "the waiting line is added, and its writer told to stop";
     EXPECT_EQ(taker.get(), std::nullopt);
     EXPECT_FALSE(log.append(1, "b0", Kind::BackedUp)) << "a copy made as the run stopped keeps its line";

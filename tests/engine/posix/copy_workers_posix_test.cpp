@@ -127,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // only once the first is copied into it.
                     PatternCase{"ASourceThatIsAnEarlierMirror", {"1", "a", "2"}, {"a", "b", "c"}, 4, {{0, 30ms}}},
                     PatternCase{"AMirrorOfALaterSource", {"1", "2"}, {"2", "b"}, 4, {{0, 30ms}}},
+                    // The second folder's mirror is the first one's source
+                    // (`[/tgt/data, /data]` into /tgt): it waits until the
+                    // first is backed up.
+                    PatternCase{"AMirrorOfAnEarlierSource", {"1", "2"}, {"c", "1"}, 4, {{0, 30ms}}},
                     PatternCase{"NoDestination", {"1", "2", "3", "4"}, {"", "", "a", ""}, 2, {}}),
     [](const testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.name); });
 

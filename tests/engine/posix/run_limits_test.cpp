@@ -16,12 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/backup_log.h"
 #include "engine/copy_workers.h"
 #include "platform/failure.h"
 #include "platform/process_setup.h"
 #include "tests/engine/backup_run_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/host_faults.h"
+#include "tests/support/log_entries.h"
 #include "tests/support/run_counts.h"
 
 namespace {
@@ -91,10 +93,23 @@ TEST_F(RunLimits, WithNoThreadToBeHadTheRunCopiesOnItsOwnThread) {
             return 5;
         } catch (const std::system_error&) {
         }
-        const engine::RunCounts counts = runWithWorkers(8, folders);
+        // Each copy finds every line before it in the log: none waits for
+        // the end of the run, nor for a thread that is not there.
+        engine::RunSettings settings;
+        std::size_t copies = 0;
+        std::size_t lagging = 0;
+        settings.copy = [&](const std::string& source, const std::string& target, platform::TargetFolder folder,
+                            platform::WriteBack writeBack) {
+            if (test_support::logEntries(engine::logPath(program.path())).size() < copies) ++lagging;
+            ++copies;
+            platform::copyFile(source, target, folder, writeBack);
+        };
+        const engine::RunCounts counts = runWithWorkers(8, folders, settings);
         if (countsOf(counts) != Counts{5 * kFiles + 1, 5 * kFiles, 1}) return 6;
+        if (lagging != 0) return 8;
         return observer.runFailures.empty() && observer.failureLines.size() == 1 ? 0 : 7;
     });
+    ASSERT_NE(code, 8) << "the log was behind the copies during the run";
     ASSERT_NE(code, 5) << "a thread could still be started";
     ASSERT_EQ(code, 0);
     expectEveryFileBackedUp({folders[0], folders[1], folders[3], folders[4], folders[5]}, kFiles);
