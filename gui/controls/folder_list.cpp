@@ -1,10 +1,12 @@
 #include "gui/controls/folder_list.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "gui/controls/case_order.h"
+#include "gui/controls/folder_list_accessible.h"
 
 namespace gui {
 
@@ -36,6 +38,7 @@ FolderList::FolderList(SubfolderLister lister, platform::PathStyle style, QWidge
     : QListWidget(parent), lister_(std::move(lister)), style_(style) {
     setItemDelegate(new IndentingDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    installFolderListAccessibility();
 }
 
 void FolderList::setPath(const std::string& drive, const std::string& folder) {
@@ -44,6 +47,9 @@ void FolderList::setPath(const std::string& drive, const std::string& folder) {
     drive_ = drive;
     path_ = folder;
     showFolders(subfolders);
+    // Read out with the list's name, so a screen reader tells what Add
+    // Folder would add, as the label below the list shows it.
+    setAccessibleDescription(QString::fromUtf8("Open folder: ") + QString::fromStdString(path_));
     if (changedPath) emit changed();
 }
 
@@ -57,7 +63,8 @@ void FolderList::showFolders(const std::vector<std::string>& subfolders) {
     for (const std::string& folder : chain) {
         addFolder(folder, folder == drive_ ? drive_ : lastPart(style_, folder), depth++, true);
     }
-    setCurrentRow(depth - 1);
+    openRow_ = depth - 1;
+    setCurrentRow(openRow_);
 
     std::vector<std::string> names = subfolders;
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -76,16 +83,32 @@ void FolderList::addFolder(const std::string& path, const std::string& shownName
     item->setData(kDepthRole, depth);
 }
 
-void FolderList::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The base class would go on working with the item after the listing it
-    // belongs to has been replaced, so the double click is handled here alone.
-    const QListWidgetItem* item = itemAt(event->position().toPoint());
-    if (item == nullptr) return;
+void FolderList::openFolderAt(int row) {
+    const QListWidgetItem* folder = item(row);
+    if (folder == nullptr) return;
     try {
-        setPath(drive_, item->data(kPathRole).toByteArray().toStdString());
+        setPath(drive_, folder->data(kPathRole).toByteArray().toStdString());
     } catch (const platform::Failure& failure) {
         emit openFailed(failure);
     }
+}
+
+void FolderList::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The base class would go on working with the item after the listing it
+    // belongs to has been replaced, so the double click is handled here alone.
+    if (const QListWidgetItem* folder = itemAt(event->position().toPoint())) openFolderAt(row(folder));
+}
+
+void FolderList::keyPressEvent(QKeyEvent* event) {
+    const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (!opens || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QListWidget::keyPressEvent(event);
+        return;
+    }
+    // Taken even with nothing highlighted: Enter in the folder list never
+    // starts a backup through the window's default button.
+    event->accept();
+    openFolderAt(currentRow());
 }
 
 }  // namespace gui

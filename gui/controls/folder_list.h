@@ -11,7 +11,10 @@ namespace gui {
 
 // The folder list: the folders from its drive's root down to the open folder,
 // then the open folder's subfolders in alphabetical order. A click or the
-// arrow keys only highlight a folder; a double click opens it. The drive is
+// arrow keys only highlight a folder; a double click opens it, and so do
+// Enter and Space on the highlighted one (the list keeps them while it has
+// the focus, so no default button of its window takes them), and the
+// "Press" action of a folder's accessible item. The drive is
 // the one the list was opened on: for a drive that is a mount point the chain
 // starts there, so no folder above it can be opened through the list.
 class FolderList : public QListWidget {
@@ -28,6 +31,14 @@ public:
     // folder included); the previous drive, path and listing are kept then.
     void setPath(const std::string& drive, const std::string& folder);
 
+    // Opens the folder shown at `row`, as a double click on it does. One that
+    // cannot be opened is reported through openFailed(), the path unchanged.
+    void openFolderAt(int row);
+
+    // The row of the open folder: the rows above it are the folders it lies
+    // in, the rows below its subfolders. -1 while nothing is open.
+    int openFolderRow() const { return openRow_; }
+
 signals:
     void changed();
     // A double-clicked folder could not be opened; the path is unchanged.
@@ -35,6 +46,7 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showFolders(const std::vector<std::string>& subfolders);
@@ -44,6 +56,7 @@ private:
     platform::PathStyle style_;
     std::string drive_;
     std::string path_;
+    int openRow_ = -1;
 };
 
 }  // namespace gui
