@@ -29,11 +29,16 @@ const QColor kRedText(255, 0, 0);
 const QColor kBlueText(0, 0, 255);
 
 template <class Control>
-Control* styledBox(Control* control, const char* name, Twips where, const char* tip) {
+Control* styledControl(Control* control, const char* name, Twips where, const char* tip) {
     place(control, name, where);
     control->setFont(arialBold());
-    setWhiteBackground(control);
     control->setToolTip(QString::fromUtf8(tip));
+    return control;
+}
+
+template <class Control>
+Control* styledBox(Control* control, const char* name, Twips where, const char* tip) {
+    setWhiteBackground(styledControl(control, name, where, tip));
     return control;
 }
 
@@ -87,7 +92,8 @@ Form1::Form1(const WindowServices& services)
     label4->setToolTip("Click here to visit Brisquel");
     QPushButton* command7 = makeButton(this, "Command7", "&View Log File", {6600, 120, 1575, 255},
                                        "Click here to view the Log File");
-    text2_ = styledBox(new ProgressField(this), "Text2", {240, 5040, 7935, 285}, "Progress Bar");
+    // White with its own colour already.
+    text2_ = styledControl(new ProgressField(this), "Text2", {240, 5040, 7935, 285}, "Progress Bar");
     text2_->setText("Awaiting Selection");
 
     setTabChain({drive1_, dir1_, label1, command5, command6, command3, command4, command1, check1_, command2,

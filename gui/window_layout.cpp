@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <cmath>
 #include <vector>
 
 namespace gui {
@@ -31,16 +32,61 @@ QFont arialBold(double points) {
     return font;
 }
 
+namespace {
+
+double relativeLuminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+QColor blend(const QColor& from, const QColor& to, double share) {
+    const auto mix = [share](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * share)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
+
+// The text of a disabled white field: greyed, as a disabled field's is, yet
+// 5.3 : 1 against the white.
+const QColor kDisabledFieldText(109, 109, 109);
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double lighter = std::max(relativeLuminance(a), relativeLuminance(b));
+    const double darker = std::min(relativeLuminance(a), relativeLuminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+QColor readableOn(const QColor& colour, const QColor& background) {
+    // The midpoint of contrast: black and white stand out from it alike.
+    const bool darkBackground = relativeLuminance(background) < 0.18;
+    const QColor towards = darkBackground ? QColor(Qt::white) : QColor(Qt::black);
+    constexpr int kSteps = 100;
+    for (int step = 0; step <= kSteps; ++step) {
+        const QColor tried = blend(colour, towards, static_cast<double>(step) / kSteps);
+        if (contrastRatio(tried, background) >= kReadableContrast) return tried;
+    }
+    return towards;
+}
+
 void setTextColour(QWidget* control, const QColor& colour) {
     QPalette colours = control->palette();
-    colours.setColor(QPalette::All, QPalette::WindowText, colour);
-    colours.setColor(QPalette::All, QPalette::Text, colour);
+    const QColor shown = readableOn(colour, colours.color(control->backgroundRole()));
+    colours.setColor(QPalette::All, QPalette::WindowText, shown);
+    colours.setColor(QPalette::All, QPalette::Text, shown);
     control->setPalette(colours);
 }
 
 void setWhiteBackground(QWidget* control) {
     QPalette colours = control->palette();
     colours.setColor(QPalette::All, QPalette::Base, Qt::white);
+    // A drive list draws its chosen drive in the button text colour.
+    for (const QPalette::ColorRole text : {QPalette::Text, QPalette::ButtonText}) {
+        colours.setColor(QPalette::Active, text, Qt::black);
+        colours.setColor(QPalette::Inactive, text, Qt::black);
+        colours.setColor(QPalette::Disabled, text, kDisabledFieldText);
+    }
     control->setPalette(colours);
 }
 

@@ -26,8 +26,22 @@ void place(QWidget* control, const char* name, Twips where);
 // The windows' text font: "Arial" bold, 8.25 point unless told.
 QFont arialBold(double points = 8.25);
 
+// WCAG's contrast ratio of two colours: 1 for the same, 21 for black on white.
+double contrastRatio(const QColor& a, const QColor& b);
+// The least contrast text keeps against its background (WCAG AA).
+inline constexpr double kReadableContrast = 4.5;
+// `colour` itself where it has kReadableContrast against `background`;
+// otherwise the first blend of it towards white (on a dark background) or
+// black (on a light one) that has, so the hue stays as near as it can.
+QColor readableOn(const QColor& colour, const QColor& background);
+
+// The control's text in `colour`, or in readableOn() it against the
+// background the control is drawn on (its palette's background role, as the
+// desktop theme gives it unless the control's own is set first).
 void setTextColour(QWidget* control, const QColor& colour);
-// The field of a list, a text box or a drive list is painted white.
+// The field of a list, a text box or a drive list is painted white, and its
+// text black (grey, still readable, while the control is disabled), so that
+// a dark desktop theme's light text is never drawn on it.
 void setWhiteBackground(QWidget* control);
 
 // A button or label in the windows' font, placed and named; `caption` marks

@@ -4,7 +4,7 @@
 
 namespace gui {
 
-// The progress text box: takes no input, shows dark blue text.
+// The progress text box: takes no input, shows dark blue text on white.
 class ProgressField : public QLineEdit {
     Q_OBJECT
 public:
