@@ -1,10 +1,19 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
 
 #include "gui/window_layout.h"
 
 namespace gui {
+
+// Where a window goes on a screen whose free area (less panels and docks) is
+// `available`: the client area `area`, with its frame's `frame` around it, is
+// kept where it wholly fits; otherwise it is moved in by the least that
+// brings it inside, and only a window larger than the free area is shrunk
+// to it, its top left corner on the free area's.
+QRect keptOnScreen(const QRect& area, const QMargins& frame, const QRect& available);
 
 // What the three windows share: a top-level window with the ordinary
 // resizable frame (system menu, minimise, maximise, close), the program icon,
@@ -17,6 +26,11 @@ public:
 
     // Esc: the window's cancel button, if it has one.
     void reject() override;
+
+    // Shown, the window is first kept on its screen (keptOnScreen): at its
+    // own place where that fits, so a small screen or a large scale factor
+    // still shows every control, and a window the user moved stays put.
+    void setVisible(bool visible) override;
 
 protected:
     virtual void escapePressed() = 0;
