@@ -45,7 +45,7 @@ Control* styledBox(Control* control, const char* name, Twips where, const char* 
 }  // namespace
 
 Form1::Form1(const WindowServices& services)
-    : ProgramWindow("Form1", kProgramTitle, {1740, 1815, 8355, 5430}), services_(services) {
+    : ProgramWindow("Form1", kProgramTitle, {1740, 1815, 8355, 5430}, QAccessible::Window), services_(services) {
     QLabel* label1 = makeLabel(this, "Label1", "Select Drive and Folder :", {240, 120, 2415, 255});
     drive1_ = styledBox(new DriveList(services_.drives, services_.style, this), "Drive1", {240, 480, 2415, 330},
                         "Select Drive Here");
@@ -57,6 +57,8 @@ Form1::Form1(const WindowServices& services)
                                        "Click here to add folder to folder list");
     label6_ = makeLabel(this, "Label6", "", {1680, 3120, 3615, 255});
     setTextColour(label6_, kBlueText);
+    // The path it shows is the folder list's: told as its label.
+    label6_->setBuddy(dir1_);
     QPushButton* command6 = makeButton(this, "Command6", "<< Clear &Item", {5400, 3000, 1335, 375},
                                        "Click here to clear a folder form the list");
     QPushButton* command3 = makeButton(this, "Command3", "<< C&lear &List", {6840, 3000, 1335, 375},

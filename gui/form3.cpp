@@ -28,12 +28,14 @@ Form3::Form3(Form1& main, const WindowServices& services)
     picture1->setAccessibleName("Program icon");
     QLabel* label1 = makeLabel(this, "Label1", "Brisquel Drawing Backup Complete", {720, 120, 3375, 255});
     label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Its caption is the main window's: told apart by what it says.
+    setAccessibleName(label1->text());
     label2_ = makeCountLabel(this, "Label2", {960, 600, 735, 255});
-    QLabel* label3 = makeLabel(this, "Label3", "Files Processed", {1800, 600, 2655, 255});
+    label3_ = makeLabel(this, "Label3", "Files Processed", {1800, 600, 2655, 255});
     label4_ = makeCountLabel(this, "Label4", {960, 960, 735, 255});
-    QLabel* label6 = makeLabel(this, "Label6", "Files Backed Up", {1800, 960, 2655, 255});
+    label6_ = makeLabel(this, "Label6", "Files Backed Up", {1800, 960, 2655, 255});
     label5_ = makeCountLabel(this, "Label5", {960, 1320, 735, 255});
-    QLabel* label7 = makeLabel(this, "Label7", "Files NOT Backed Up", {1800, 1320, 2655, 255});
+    label7_ = makeLabel(this, "Label7", "Files NOT Backed Up", {1800, 1320, 2655, 255});
     QPushButton* command1 = makeButton(this, "Command1", "&Continue", {120, 2040, 1455, 375},
                                        "Select to Continue with Backup");
     command1->setDefault(true);
@@ -41,7 +43,7 @@ Form3::Form3(Form1& main, const WindowServices& services)
     QPushButton* command3 =
         makeButton(this, "Command3", "&View Log File", {3120, 2040, 1335, 375}, "View the Log File");
 
-    setTabChain({label1, command1, command2, command3, label2_, label3, label4_, label5_, label6, label7, picture1});
+    setTabChain({label1, command1, command2, command3, label2_, label3_, label4_, label5_, label6_, label7_, picture1});
     command1->setFocus();
     nameControls(*this);
 
@@ -51,9 +53,14 @@ Form3::Form3(Form1& main, const WindowServices& services)
 }
 
 void Form3::showCounts(const engine::RunCounts& counts) {
-    label2_->setText(QString::number(counts.processed));
-    label4_->setText(QString::number(counts.backedUp));
-    label5_->setText(QString::number(counts.notBackedUp));
+    // Each count is read with its caption, as the eye reads the row.
+    const std::pair<QLabel*, std::pair<std::int64_t, QLabel*>> rows[] = {
+        {label2_, {counts.processed, label3_}}, {label4_, {counts.backedUp, label6_}},
+        {label5_, {counts.notBackedUp, label7_}}};
+    for (const auto& [count, row] : rows) {
+        count->setText(QString::number(row.first));
+        count->setAccessibleName(row.second->text() + ": " + count->text());
+    }
     show();
 }
 

@@ -32,9 +32,13 @@ private:
 
     Form1& main_;
     WindowServices services_;
+    // The counts, and beside each its caption.
     QLabel* label2_;
+    QLabel* label3_;
     QLabel* label4_;
+    QLabel* label6_;
     QLabel* label5_;
+    QLabel* label7_;
 };
 
 }  // namespace gui

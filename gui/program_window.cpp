@@ -1,17 +1,30 @@
 #include "gui/program_window.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 
+#include "gui/controls/accessible_names.h"
 #include "gui/program_icon.h"
 
 namespace gui {
 
-ProgramWindow::ProgramWindow(const char* name, const char* caption, Twips clientArea)
+namespace {
+
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(ProgramWindow* window) : QAccessibleWidget(window, window->accessibleRole()) {}
+};
+
+}  // namespace
+
+ProgramWindow::ProgramWindow(const char* name, const char* caption, Twips clientArea, QAccessible::Role role)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                           Qt::WindowCloseButtonHint) {
+                           Qt::WindowCloseButtonHint),
+      role_(role) {
+    installAccessibleFactory(accessibleOf<ProgramWindow, WindowAccessible>);
     place(this, name, clientArea);
     setWindowTitle(QString::fromUtf8(caption));
     setWindowIcon(programIcon());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QDialog>
 #include <QMargins>
 #include <QRect>
@@ -22,7 +23,12 @@ QRect keptOnScreen(const QRect& area, const QMargins& frame, const QRect& availa
 class ProgramWindow : public QDialog {
     Q_OBJECT
 public:
-    ProgramWindow(const char* name, const char* caption, Twips clientArea);
+    // `role` is what assistive technology is told the window is: the main
+    // window a window of its own, the others dialogs in its place.
+    ProgramWindow(const char* name, const char* caption, Twips clientArea,
+                  QAccessible::Role role = QAccessible::Dialog);
+
+    QAccessible::Role accessibleRole() const { return role_; }
 
     // Esc: the window's cancel button, if it has one.
     void reject() override;
@@ -38,6 +44,9 @@ protected:
     virtual void closedByFrame() = 0;
 
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAccessible::Role role_;
 };
 
 }  // namespace gui

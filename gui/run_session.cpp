@@ -102,7 +102,7 @@ void RunSession::takeWorkersNews() {
     const std::optional<engine::RunCounts> counts = std::exchange(counts_, std::nullopt);
     const std::optional<platform::Failure> ending = std::exchange(endingFailure_, std::nullopt);
     lock.unlock();
-    if (text) progress_.setText(QString::fromStdString(*text));
+    if (text) progress_.showProgress(QString::fromStdString(*text));
     if (failure) showRunFailure(*failure);
     if (counts) finish(*counts);
     if (ending) endWithoutSummary(*ending);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <set>
 
 namespace gui {
 
@@ -26,6 +27,12 @@ void nameControls(QWidget& window) {
             control->setAccessibleName(control->toolTip());
         }
     }
+}
+
+void installAccessibleFactory(QAccessible::InterfaceFactory factory) {
+    // Only on the window's thread, as every widget is made.
+    static std::set<QAccessible::InterfaceFactory> installed;
+    if (installed.insert(factory).second) QAccessible::installFactory(factory);
 }
 
 }  // namespace gui

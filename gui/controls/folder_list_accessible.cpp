@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <vector>
 
+#include "gui/controls/accessible_names.h"
 #include "gui/controls/folder_list.h"
 
 namespace gui {
@@ -127,20 +128,8 @@ private:
     mutable std::vector<QAccessible::Id> items_;
 };
 
-QAccessibleInterface* folderListFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String(FolderList::staticMetaObject.className())) return nullptr;
-    auto* list = qobject_cast<FolderList*>(object);
-    return list == nullptr ? nullptr : new FolderListAccessible(list);
-}
-
 }  // namespace
 
-void installFolderListAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(folderListFactory);
-        return true;
-    }();
-    (void)installed;
-}
+void installFolderListAccessibility() { installAccessibleFactory(accessibleOf<FolderList, FolderListAccessible>); }
 
 }  // namespace gui
