@@ -22,8 +22,8 @@ packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth c
   exfatprogs exfat-fuse dosfstools fusefat ntfs-3g
   # and a network share, served over SSH on the loopback address.
   openssh-server openssh-client sshfs)
-# The package's checker, and help2man for its manual page (made from --help).
-packages+=(lintian help2man)
+# The package's checker, and groff and man, which render the manual page.
+packages+=(lintian groff-base man-db)
 # xprop and xwininfo, which read what the program tells the X display.
 packages+=(x11-utils)
 
