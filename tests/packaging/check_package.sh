@@ -22,6 +22,7 @@ expected=(
   usr/share/doc/brisquel-drawing-backup/copyright
   usr/share/doc/brisquel-drawing-backup/changelog.gz
   usr/lib/systemd/user/drawing-backup-failed.service
+  usr/libexec/brisquel-drawing-backup/drawing-backup-notify
 )
 for f in "${expected[@]}"; do
   grep -qxF "./$f" <<<"$files" || fail "no $f"
@@ -82,6 +83,9 @@ as_nobody=()
 lintian_out=$("${as_nobody[@]}" lintian --display-level '>=pedantic' --fail-on error,warning,info,pedantic \
   "$deb" 2>&1) || fail "lintian: $lintian_out"
 echo "lintian: no tags${lintian_out:+ (${lintian_out//$'\n'/; })}"
+grep -qxF 'ExecStart=/usr/libexec/brisquel-drawing-backup/drawing-backup-notify' \
+  "$content/usr/lib/systemd/user/drawing-backup-failed.service" \
+  || fail "the failure unit does not start the installed notifier"
 grep -qxF 'OnFailure=drawing-backup-failed.service' "$content/usr/lib/systemd/user/drawing-backup.service" \
   || fail "a failed run of the service tells nobody"
 echo "package checked: $deb ($(wc -l <<<"$files") entries; Depends: $depends)"

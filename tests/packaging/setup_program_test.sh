@@ -35,11 +35,11 @@ program=$(installed --program)
 for p in cmake g++ qt6-base-dev fonts-liberation; do
   grep -qw -- "$p" <<<"$program" || fail "the run command's setup does not install $p: $program"
 done
-for p in libgtest-dev clang rsync xvfb lintian help2man 'libclang-rt-[^ ]*'; do
+for p in libgtest-dev clang rsync xvfb lintian groff-base man-db 'libclang-rt-[^ ]*'; do
   ! grep -qE "(^| )$p( |$)" <<<"$program" || fail "the run command's setup installs $p: $program"
 done
 everything=$(installed)
-for p in libgtest-dev rsync lintian help2man cmake qt6-base-dev; do
+for p in libgtest-dev rsync lintian groff-base man-db cmake qt6-base-dev; do
   grep -qw -- "$p" <<<"$everything" || fail "the test command's setup does not install $p: $everything"
 done
 echo "run command installs: $program"

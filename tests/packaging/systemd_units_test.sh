@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The systemd user units as a staging install leaves them: the timed run
-# names a unit for its failure, installed beside it, whose command shows a
-# desktop notification; systemd takes every unit as written (where
+# names a unit for its failure, installed beside it, which starts the
+# installed notifier; systemd takes every unit as written (where
 # systemd-analyze is at hand), the README's drop-in for another time too.
 #   tests/packaging/systemd_units_test.sh BUILD_FOLDER
 set -euo pipefail
@@ -19,31 +19,25 @@ done
 failed=$(sed -n 's/^OnFailure=//p' "$units/drawing-backup.service")
 [ "$failed" = drawing-backup-failed.service ] || fail "the service names no unit for its failure: '$failed'"
 
-# The failure unit's command, with a notify-send that records what it is
-# given. Its quotes wrap whole words, which a shell reads as systemd does.
-command=$(sed -n 's/^ExecStart=//p' "$units/$failed")
-[[ $command == /usr/bin/notify-send\ * ]] || fail "the failure unit does not run notify-send: $command"
-record() { printf '%s\n' "$@" >"$work/notified"; }
-eval "record ${command#/usr/bin/notify-send }"
-expected='--app-name=Brisquel Drawing Backup
---icon=brisquel-drawing-backup
---urgency=critical
-Brisquel Drawing Backup
-The timed backup did not back everything up. What it printed: journalctl --user -u drawing-backup.service'
-[ "$(cat "$work/notified")" = "$expected" ] || fail "notify-send was given: $(cat "$work/notified")"
+# The failure unit starts the notifier the install put in place (what it
+# tells is the notification test's).
+notifier=$(sed -n 's/^ExecStart=//p' "$units/$failed")
+staged_notifier=$prefix/libexec/brisquel-drawing-backup/drawing-backup-notify
+[ "$(basename "$notifier")" = drawing-backup-notify ] || fail "the failure unit does not start the notifier: $notifier"
+[ -x "$staged_notifier" ] || fail "the notifier is not installed as a program at $staged_notifier"
 
 if ! command -v systemd-analyze >/dev/null; then
   echo "systemd units checked (systemd-analyze not installed: not verified by systemd)"
   exit 0
 fi
-# Verified where the programs they start exist: the staged program, and a
-# stand-in for notify-send.
+# Verified where the programs they start exist: the staged program and
+# notifier.
 checked=$work/checked
 mkdir -p "$checked/drawing-backup.timer.d" "$work/runtime"
 chmod 700 "$work/runtime"
 program=$(sed -n 's/^ExecStart=\([^ ]*\) .*/\1/p' "$units/drawing-backup.service")
 sed "s|$program|$prefix/bin/drawing-backup|" "$units/drawing-backup.service" >"$checked/drawing-backup.service"
-sed "s|/usr/bin/notify-send|/bin/true|g" "$units/$failed" >"$checked/$failed"
+sed "s|$notifier|$staged_notifier|" "$units/$failed" >"$checked/$failed"
 cp "$units/drawing-backup.timer" "$checked/"
 printf '[Timer]\nOnCalendar=\nOnCalendar=*-*-* 12:15\n' >"$checked/drawing-backup.timer.d/time.conf"
 XDG_RUNTIME_DIR=$work/runtime systemd-analyze verify --man=no --user \
