@@ -7,7 +7,7 @@
 # BUILD_JOBS sets how many compilers run at once (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh dpkg-dev help2man
+scripts/setup.sh dpkg-dev
 build_dir=${PACKAGE_BUILD_DIR:-build-package}
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flag() { dpkg-buildflags --get "$1"; }
