@@ -107,7 +107,7 @@ private:
     int refusedBefore_;
 };
 
-// While it lives, every read, write and copy_file_range of every thread
+// While it lives, every read, pread, write and copy_file_range of every thread
 // moves at most `bytes` bytes, as the host may: a pipe, a signal, a network
 // drive, a large request.
 class ShortTransfers {

@@ -230,6 +230,7 @@ int __real_link(const char* from, const char* to);
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int __real_fchmod(int fd, mode_t mode);
 ssize_t __real_read(int fd, void* buffer, size_t size);
+ssize_t __real_pread(int fd, void* buffer, size_t size, off_t offset);
 ssize_t __real_write(int fd, const void* data, size_t size);
 int __real_flock(int fd, int operation);
 
@@ -251,6 +252,10 @@ int __wrap_open(const char* path, int flags, ...) {
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t size) { return __real_read(fd, buffer, test_support::limited(size)); }
+
+ssize_t __wrap_pread(int fd, void* buffer, size_t size, off_t offset) {
+    return __real_pread(fd, buffer, test_support::limited(size), offset);
+}
 
 ssize_t __wrap_write(int fd, const void* data, size_t size) {
     return __real_write(fd, data, test_support::limited(size));
