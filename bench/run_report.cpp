@@ -13,8 +13,8 @@ namespace {
 
 // Every copy leaves its write back to the flush, whatever the run asks for.
 void copyWithLateWriteBack(const std::string& source, const std::string& target, platform::TargetFolder folder,
-                           platform::WriteBack) {
-    platform::copyFile(source, target, folder, platform::WriteBack::WithFlush);
+                           platform::WriteBack, platform::UnchangedBy unchanged) {
+    platform::copyFile(source, target, folder, platform::WriteBack::WithFlush, unchanged);
 }
 
 }  // namespace

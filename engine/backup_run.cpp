@@ -35,8 +35,9 @@ bool earlyWriteBackPays(unsigned workers, std::size_t folders) { return workerTh
 RunSettings withSharedDescriptors(RunSettings settings, DescriptorShare& share) {
     settings.copy = [copy = std::move(settings.copy), &share](const std::string& source, const std::string& target,
                                                               platform::TargetFolder folder,
-                                                              platform::WriteBack writeBack) {
-        share.run([&] { copy(source, target, folder, writeBack); });
+                                                              platform::WriteBack writeBack,
+                                                              platform::UnchangedBy unchanged) {
+        share.run([&] { copy(source, target, folder, writeBack, unchanged); });
     };
     return settings;
 }
@@ -68,6 +69,7 @@ public:
                      earlyWriteBackPays(settings.workers, selection.sourceFolders.size())
                          ? platform::WriteBack::Early
                          : platform::WriteBack::WithFlush,
+                     settings.unchanged,
                      selection.allFileTypes,
                      style_,
                      workerThreads(settings.workers, selection.sourceFolders.size())},

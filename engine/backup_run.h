@@ -69,7 +69,8 @@ using FlushTarget = std::function<void(const std::string& targetRoot)>;
 // worker threads, several at once; the run asks for an early write back
 // when more than one worker runs. Throws Failure.
 using CopyFile = std::function<void(const std::string& source, const std::string& target,
-                                    platform::TargetFolder folder, platform::WriteBack writeBack)>;
+                                    platform::TargetFolder folder, platform::WriteBack writeBack,
+                                    platform::UnchangedBy unchanged)>;
 
 struct RunSettings {
     // How many files are copied at once, each on a worker thread of its own;
@@ -77,6 +78,10 @@ struct RunSettings {
     // limits allow no more, see runCopyWorkers).
     unsigned workers = defaultWorkerCount();
     CopyFile copy = platform::copyFile;
+    // How a backup is found to hold its source already, and is then not
+    // written again: by its bytes, or, for a quick run, by its size and
+    // modification time (see platform::copyFile).
+    platform::UnchangedBy unchanged = platform::UnchangedBy::Bytes;
     // The folders whose subfolders stand for removable drives; tests give
     // folders of their own to stand for the host's.
     std::vector<std::string> mediaFolders = platform::removableMediaFolders();

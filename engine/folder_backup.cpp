@@ -119,7 +119,7 @@ bool FolderBackup::backUpFile(std::size_t part, std::size_t index, const std::st
     ++counts.processed;
     try {
         if (clashes_[index]) throw platform::Failure(platform::kCopyingTo, EEXIST, *clashes_[index], sourcePath);
-        steps_.copy(sourcePath, targetPath, targetFolder_, steps_.writeBack);
+        steps_.copy(sourcePath, targetPath, targetFolder_, steps_.writeBack, steps_.unchanged);
     } catch (const platform::Failure& failure) {
         ++counts.notBackedUp;
         return steps_.log.append(

@@ -59,6 +59,7 @@ struct FileSteps {
     ProgressLine& progress;
     const CopyFile& copy;
     platform::WriteBack writeBack;
+    platform::UnchangedBy unchanged;
     bool allFileTypes;
     platform::PathStyle style;
     // How many workers share a folder's files: a folder is cut into parts

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// Copies the plain file `source` to `target`, creating or replacing it.
+// Copies the plain file `source` to `target`, creating or replacing it,
+// unless a plain file there holds the source already (see `unchanged`).
 // The copy gets the source's modification time, its holes (a sparse source
 // stays sparse where the file systems can tell data from hole; the bytes are
 // equal either way) and its read, write and run bits less those of the
@@ -25,8 +26,9 @@ namespace platform {
 // read-only (no owner write bit; refused even for root), the target is the
 // source itself, the target's file system refuses the name (described as
 // such), or any write, setting of its bits (where the file system keeps
-// bits), close or rename fails (a full disk, a file size limit). No
-// temporary file is left behind on failure.
+// bits), close or rename fails (a full disk, a file size limit), or the
+// target cannot be read to compare it (other than for want of permission:
+// it is then written anew). No temporary file is left behind on failure.
 //
 // `folder` says what the caller knows of the target's folder: in one it has
 // just created, there is no earlier target to check, so the copy goes
@@ -42,10 +44,23 @@ namespace platform {
 // error, a full device), and is skipped where the host cannot start a write
 // back on its own. On Windows each copy is flushed before it takes its name
 // (see flushFileSystem), whichever is asked.
+//
+// `unchanged` says how a plain file of the source's size at `target` is
+// found to hold the source already: by its bytes, all of them read and
+// compared (Bytes), or by its modification time alone, equal to the
+// source's within what the target keeps of a time (SizeAndTime: 2 seconds
+// where the backup's time has whole seconds only, as on FAT, else 10 ms).
+// One that holds it is not written again: it is given the source's times
+// where they differ (Bytes alone: SizeAndTime finds them equal) and the
+// bits a copy would have given it, and is otherwise left as it is, its
+// inode and change time included where nothing is set. A read-only target
+// fails all the same. On Windows a target is always written anew.
 enum class TargetFolder { MayHoldTarget, JustCreated };
 enum class WriteBack { WithFlush, Early };
+enum class UnchangedBy { Bytes, SizeAndTime };
 void copyFile(const std::string& source, const std::string& target,
-              TargetFolder folder = TargetFolder::MayHoldTarget, WriteBack writeBack = WriteBack::WithFlush);
+              TargetFolder folder = TargetFolder::MayHoldTarget, WriteBack writeBack = WriteBack::WithFlush,
+              UnchangedBy unchanged = UnchangedBy::Bytes);
 
 // Whether anything (file, folder, device) exists at `path`, hidden or not.
 bool pathExists(const std::string& path);

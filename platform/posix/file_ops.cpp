@@ -16,14 +16,15 @@
 #include "platform/posix/atomic_file_handle.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/folder_bits.h"
+#include "platform/posix/same_bytes.h"
 
 namespace platform {
 
 namespace {
 
 // Refuses, before any data moves, every target that must not be replaced.
-// Returns the permission bits of the target there is to replace, if any.
-std::optional<mode_t> checkTarget(const struct stat& source, const std::string& target) {
+// Returns what stands there to be replaced, if anything.
+std::optional<struct stat> checkTarget(const struct stat& source, const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
         if (errno == ENOENT) return std::nullopt;
@@ -35,7 +36,11 @@ std::optional<mode_t> checkTarget(const struct stat& source, const std::string& 
     if (S_ISDIR(st.st_mode)) throw Failure::fromErrno(kCopyingTo, EISDIR, target);
     // Root may write anyway; a read-only backup is the user's wish to keep it.
     if ((st.st_mode & S_IWUSR) == 0) throw Failure::fromErrno(kCopyingTo, EACCES, target);
-    return st.st_mode & 0777;
+    return st;
+}
+
+std::optional<mode_t> bitsOf(const std::optional<struct stat>& file) {
+    return file ? std::optional<mode_t>(file->st_mode & 0777) : std::nullopt;
 }
 
 // A copy is open to no one its source is closed to, nor to anyone the umask
@@ -51,6 +56,17 @@ mode_t copyPermissions(mode_t source, std::optional<mode_t> earlierCopy) {
 constexpr int kCopyTries = 3;
 
 bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the backup's modification time is the source's as the target
+// keeps it. A backup with whole seconds only is on a drive that keeps no
+// more, FAT's two seconds the coarsest (a FAT drive through FUSE cannot be
+// told from its type); with a fraction, the coarsest kept is exFAT's 10 ms.
+bool sameTimeOnTarget(const struct timespec& source, const struct timespec& backup) {
+    const long long window = backup.tv_nsec == 0 ? 2'000'000'000LL : 10'000'000LL;
+    const long long apart = (static_cast<long long>(source.tv_sec) - backup.tv_sec) * 1'000'000'000LL +
+                            (source.tv_nsec - backup.tv_nsec);
+    return apart < window && -apart < window;
+}
 
 // Whether nothing wrote to the source between the two looks at it: every
 // write moves its modification time, a truncation its change time too.
@@ -182,40 +198,86 @@ void startWriteBack(int fd, const std::string& target) {
     throw Failure::fromErrno(kWriting, errno, target);
 }
 
+enum class Outcome { Done, NotHeld, SourceChanged };
+
+// Whether the plain file `there` at `target` already holds the source, open
+// as `from` and as `opened` describes it, by `unchanged`; where it does, it
+// is given the times and bits a copy would have given it (a file system that
+// keeps no bits keeps its own), and nothing else is written.
+Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& there, const std::string& source,
+                       const std::string& target, UnchangedBy unchanged) {
+    if (!S_ISREG(there.st_mode) || there.st_size != opened.st_size) return Outcome::NotHeld;
+    const bool quick = unchanged == UnchangedBy::SizeAndTime;
+    if (quick && !sameTimeOnTarget(opened.st_mtim, there.st_mtim)) return Outcome::NotHeld;
+    // Within the target's granularity a copy could keep the time no better.
+    const bool timesDue = !quick && !sameTime(there.st_mtim, opened.st_mtim);
+    const mode_t bits = copyPermissions(opened.st_mode, there.st_mode & 0777);
+    const bool bitsDue = (there.st_mode & 0777) != bits;
+    if (quick && !bitsDue) return Outcome::Done;
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A backup its owner may write but not read cannot be compared; a copy
+    // replaces it as it would any other.
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) return Outcome::NotHeld;
+    if (fd < 0) throw Failure::fromErrno(kReading, errno, target);
+    Descriptor backup(fd);
+    if (!quick) {
+        if (!sameBytes(from, source, backup.get(), target, opened.st_size)) return Outcome::NotHeld;
+        // Bytes read while the source was being written are of no one version.
+        if (!sameVersion(opened, statOf(from, source))) return Outcome::SourceChanged;
+    }
+    if (timesDue) {
+        const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
+        if (::futimens(backup.get(), times) != 0) throw Failure::fromErrno(kWriting, errno, target);
+    }
+    if (bitsDue && ::fchmod(backup.get(), bits) != 0 && !noPermissionBits(errno)) {
+        throw Failure::fromErrno(kWriting, errno, target);
+    }
+    backup.close(kWriting, target);
+    return Outcome::Done;
+}
+
 // Copies the source, open as `from` and as `opened` describes it, when it
-// stays that version throughout; returns false, leaving the target as it
-// was, when it changed meanwhile.
-bool copyOneVersion(int from, const struct stat& opened, const std::string& source, const std::string& target,
-                    TargetFolder folder, WriteBack writeBack) {
-    const std::optional<mode_t> earlier =
+// stays that version throughout, unless the target holds it already;
+// returns SourceChanged, leaving the target as it was, when it changed
+// meanwhile.
+Outcome copyOneVersion(int from, const struct stat& opened, const std::string& source, const std::string& target,
+                       TargetFolder folder, WriteBack writeBack, UnchangedBy unchanged) {
+    const std::optional<struct stat> earlier =
         folder == TargetFolder::JustCreated ? std::nullopt : checkTarget(opened, target);
+    if (earlier) {
+        const Outcome held = keepHeldBackup(from, opened, *earlier, source, target, unchanged);
+        if (held != Outcome::NotHeld) return held;
+    }
     const bool newName = !earlier;
     AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing,
-                    copyPermissions(opened.st_mode, earlier));
+                    copyPermissions(opened.st_mode, bitsOf(earlier)));
     copyContent(from, opened, copy, source);
-    if (!sameVersion(opened, statOf(from, source))) return false;
+    if (!sameVersion(opened, statOf(from, source))) return Outcome::SourceChanged;
     copy.handle().keepTimes(opened.st_atim, opened.st_mtim, target);
     if (writeBack == WriteBack::Early) startWriteBack(copy.handle().descriptor(), target);
     if (newName) {
-        if (copy.commitAsNewName()) return true;
+        if (copy.commitAsNewName()) return Outcome::Done;
         // A name turned up meanwhile, or was there after all in a folder the
         // run has just made: it passes the same checks before the copy
         // replaces it, and keeps it as closed as it was.
-        copy.setPermissions(copyPermissions(opened.st_mode, checkTarget(opened, target)));
+        copy.setPermissions(copyPermissions(opened.st_mode, bitsOf(checkTarget(opened, target))));
     }
     copy.commitReplacing();
-    return true;
+    return Outcome::Done;
 }
 
 }  // namespace
 
-void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack writeBack) {
+void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack writeBack,
+              UnchangedBy unchanged) {
     // Without waiting: a FIFO or device put under a listed name would hold
     // the copy, and the run, for good.
     Descriptor from(openOrFail(kReading, source, O_RDONLY | O_NONBLOCK | O_NOCTTY));
     struct stat opened = statOf(from.get(), source);
     if (!S_ISREG(opened.st_mode)) throw notPlainFile(kReading, opened.st_mode, source);
-    for (int tries = 1; !copyOneVersion(from.get(), opened, source, target, folder, writeBack); ++tries) {
+    for (int tries = 1;
+         copyOneVersion(from.get(), opened, source, target, folder, writeBack, unchanged) == Outcome::SourceChanged;
+         ++tries) {
         if (tries == kCopyTries) throw Failure(kReading, EAGAIN, "The file changed while it was being copied", source);
         opened = statOf(from.get(), source);
     }

@@ -64,8 +64,9 @@ void keepWriteTime(AtomicFile& copy, const BY_HANDLE_FILE_INFORMATION& source) {
 }  // namespace
 
 // Every copy goes to the disk before it takes its name (see below), which
-// is more than an early write back asks.
-void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack) {
+// is more than an early write back asks. A backup that holds the source
+// already is written anew all the same: nothing here compares it yet.
+void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack, UnchangedBy) {
     // Shared for reading only: a source that another program is writing is
     // refused (it is "locked"), not copied half-written.
     FileHandle from(openOrFail(kReading, source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,

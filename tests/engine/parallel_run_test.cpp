@@ -125,9 +125,9 @@ TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
     };
     engine::RunSettings settings;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
         if (source == vanishing) fs::remove(test_support::hostPath(source));
-        platform::copyFile(source, copy, folder, writeBack);
+        platform::copyFile(source, copy, folder, writeBack, unchanged);
     };
 
     arrange();
@@ -191,9 +191,9 @@ TEST_F(ParallelRun, LinesOfLaterFoldersWaitForAnEarlierFolderThatIsSlow) {
     engine::RunSettings settings;
     settings.workers = 4;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
         if (source.rfind(in(folders[0], ""), 0) != 0) {
-            platform::copyFile(source, copy, folder, writeBack);
+            platform::copyFile(source, copy, folder, writeBack, unchanged);
             const std::lock_guard lock(mutex);
             ++laterCopies;
             return;
@@ -210,7 +210,7 @@ TEST_F(ParallelRun, LinesOfLaterFoldersWaitForAnEarlierFolderThatIsSlow) {
             std::this_thread::sleep_for(20ms);  // time enough to write their lines, were they written
             linesWhileHeld = linesInLog();
         }
-        platform::copyFile(source, copy, folder, writeBack);
+        platform::copyFile(source, copy, folder, writeBack, unchanged);
     };
 
     EXPECT_EQ(countsOf(run(folders, settings)), Counts(20, 20, 0));
@@ -226,13 +226,13 @@ TEST_F(ParallelRun, EachLineIsWrittenOnceItAndEveryLineBeforeItAreKnown) {
     engine::RunSettings settings;
     settings.workers = 2;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
         // The last copy of the first folder waits until the lines of the
         // files before it are in the log.
         if (source == firstFiles.back()) {
             waitUntil([&] { return linesInLog() == firstFiles.size() - 1; }, "the lines of the earlier files");
         }
-        platform::copyFile(source, copy, folder, writeBack);
+        platform::copyFile(source, copy, folder, writeBack, unchanged);
     };
 
     EXPECT_EQ(countsOf(run({first, second}, settings)), Counts(6, 6, 0));
@@ -283,8 +283,8 @@ TEST_F(ParallelRun, CopiesAskForEarlyWriteBackWhenMoreThanOneWorkerRuns) {
         engine::RunSettings settings;
         settings.workers = c.workers;
         settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                            platform::WriteBack writeBack) {
-            platform::copyFile(source, copy, folder, writeBack);
+                            platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+            platform::copyFile(source, copy, folder, writeBack, unchanged);
             const std::lock_guard lock(mutex);
             asked.push_back(writeBack);
         };
@@ -321,9 +321,9 @@ TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {
     // while they are at the file they had begun, on a machine as busy as
     // any: a quick copy could be followed by another before it.
     settings.copy = [](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                       platform::WriteBack writeBack) {
+                       platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
         std::this_thread::sleep_for(5ms);
-        platform::copyFile(source, copy, folder, writeBack);
+        platform::copyFile(source, copy, folder, writeBack, unchanged);
     };
 
     EXPECT_THROW(engine::runBackup({target, folders, false}, program.path(), throwing, platform::flushFileSystem,
@@ -346,10 +346,10 @@ TEST_F(ParallelRun, TheProgressFieldEndsOnTheLastFileOfTheLog) {
     engine::RunSettings settings;
     settings.workers = 2;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
         // The slow folder's last file is told of only once the quick folder is done.
         if (source == slowFiles[1]) std::this_thread::sleep_for(100ms);
-        platform::copyFile(source, copy, folder, writeBack);
+        platform::copyFile(source, copy, folder, writeBack, unchanged);
     };
 
     run({slow, quick}, settings);
@@ -366,9 +366,9 @@ TEST_F(ParallelRun, AFolderThatIsAnEarlierOnesMirrorIsListedOnceItIsCopiedInto) 
     folderWith(mirror.substr(work.path().size() + 1), 3);  // what an earlier backup left there
     engine::RunSettings settings;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
         std::this_thread::sleep_for(5ms);
-        platform::copyFile(source, copy, folder, writeBack);
+        platform::copyFile(source, copy, folder, writeBack, unchanged);
     };
     const std::string mirrorEntry = mirror.substr(0, mirror.size() - 1);
 
@@ -392,9 +392,9 @@ TEST_F(ParallelRun, AStoppedRunLogsEveryCopyItMadeAndLeavesNoneHalfDone) {
     settings.workers = 4;
     // The first folder holds the front back, so the later ones' lines wait.
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
         if (source.starts_with(slowFolder)) std::this_thread::sleep_for(2ms);
-        platform::copyFile(source, copy, folder, writeBack);
+        platform::copyFile(source, copy, folder, writeBack, unchanged);
     };
 
     EXPECT_THROW(engine::runBackup({target, folders, false}, program.path(), stopping, platform::flushFileSystem,

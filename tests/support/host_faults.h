@@ -18,7 +18,8 @@ namespace test_support {
 
 // (CopyFileRange failing with EXDEV plays a target on another file system,
 // into which the kernel cannot copy.)
-enum class HostCall { Fsync, Close, Mkdir, CopyFileRange, SyncFileRange, Flock };
+// (Pread is the read at an offset of its own, as files are compared.)
+enum class HostCall { Fsync, Close, Mkdir, CopyFileRange, SyncFileRange, Pread, Flock };
 
 // The next call of `call` that this thread makes fails with `err`. A close
 // still releases its descriptor, as the host's own does when it fails.

@@ -75,8 +75,9 @@ TEST_P(CopyFile, IsOfOneVersionOfASourceThatChangesWhileItIsCopied) {
     platform::copyFile(source(), target());
     EXPECT_EQ(readFile(target()), "saved !");
 
+    writeFile(target(), "earlier backup");
     test_support::runAfterCalls(test_support::HostCall::CopyFileRange, 3, save);
-    const platform::Failure failure = expectRefused("saved !");
+    const platform::Failure failure = expectRefused("earlier backup");
     EXPECT_EQ(failure.description(), "The file changed while it was being copied");
     EXPECT_EQ(failure.path(), source());
     EXPECT_FALSE(test_support::hostFaultPending());
@@ -108,6 +109,7 @@ TEST_P(CopyFile, TheTemporaryIsMadeForItsWriterAlone) {
     ASSERT_EQ(chmod(source().c_str(), 0644), 0);
     const test_support::CreationModes modes;
     platform::copyFile(source(), target());  // a new name
+    writeFile(source(), "changed drawing");
     platform::copyFile(source(), target());  // a replacement
     int temporaries = 0;
     for (const test_support::CreationModes::Creation& file : modes.files()) {

@@ -254,7 +254,12 @@ int __wrap_open(const char* path, int flags, ...) {
 ssize_t __wrap_read(int fd, void* buffer, size_t size) { return __real_read(fd, buffer, test_support::limited(size)); }
 
 ssize_t __wrap_pread(int fd, void* buffer, size_t size, off_t offset) {
-    return __real_pread(fd, buffer, test_support::limited(size), offset);
+    if (test_support::failsNow(test_support::HostCall::Pread)) return -1;
+    const ssize_t got = __real_pread(fd, buffer, test_support::limited(size), offset);
+    const int err = errno;
+    test_support::runArmedAction(test_support::HostCall::Pread);
+    errno = err;
+    return got;
 }
 
 ssize_t __wrap_write(int fd, const void* data, size_t size) {

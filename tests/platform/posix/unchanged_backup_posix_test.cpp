@@ -1,0 +1,128 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/file_ops.h"
+#include "tests/platform/copy_file_fixture.h"
+#include "tests/support/host_faults.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/temp_dir.h"
+
+using copy_file_test::CopyFile;
+using platform::UnchangedBy;
+using test_support::permissionsOf;
+using test_support::readFile;
+using test_support::writeFile;
+
+namespace {
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void setTime(const std::string& path, long seconds, long nanoseconds) {
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+constexpr long kSourceTime = 1000000000;  // the fixture's
+
+struct HeldCase {
+    const char* what;
+    UnchangedBy by;
+    std::string backup;  // the fixture's source holds "new drawing"
+    long backupSeconds;
+    long backupNanoseconds;
+    bool rewritten;
+};
+
+// A backup is written again only where it may not hold the source: bytes
+// are compared by default, whatever size and time say; a quick run trusts a
+// size and a time equal as the target keeps a time.
+TEST_P(CopyFile, ABackupThatHoldsTheSourceIsNotWrittenAgain) {
+    setTime(source(), kSourceTime, 500000000);
+    for (const HeldCase& c : {
+             HeldCase{"equal bytes and time", UnchangedBy::Bytes, "new drawing", kSourceTime, 500000000, false},
+             HeldCase{"equal bytes and time, quick", UnchangedBy::SizeAndTime, "new drawing", kSourceTime, 500000000,
+                      false},
+             HeldCase{"one byte changed, size and time put back", UnchangedBy::Bytes, "new drawinG", kSourceTime,
+                      500000000, true},
+             HeldCase{"one byte changed, size and time put back, quick", UnchangedBy::SizeAndTime, "new drawinG",
+                      kSourceTime, 500000000, false},
+             HeldCase{"another size, quick", UnchangedBy::SizeAndTime, "old drawing!", kSourceTime, 500000000, true},
+             HeldCase{"equal bytes, another time, quick", UnchangedBy::SizeAndTime, "new drawing", kSourceTime + 1,
+                      500000000, true},
+             HeldCase{"a whole second kept of the time, quick (FAT keeps two)", UnchangedBy::SizeAndTime,
+                      "new drawinG", kSourceTime - 1, 0, false},
+             HeldCase{"three seconds off on whole seconds, quick", UnchangedBy::SizeAndTime, "new drawinG",
+                      kSourceTime - 3, 0, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        writeFile(target(), c.backup);
+        setTime(target(), c.backupSeconds, c.backupNanoseconds);
+        const struct stat before = statOf(target());
+        platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget, platform::WriteBack::WithFlush,
+                           c.by);
+        const struct stat after = statOf(target());
+        EXPECT_EQ(readFile(target()), c.rewritten ? "new drawing" : c.backup);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.rewritten);
+        if (!c.rewritten) {
+            EXPECT_TRUE(sameTime(after.st_ctim, before.st_ctim));
+        }
+    }
+}
+
+// Equal bytes under another time or other bits: the backup gets what a copy
+// would have given it, in place.
+TEST_P(CopyFile, AnEqualBackupTakesTheTimeAndBitsACopyWouldHave) {
+    const test_support::ScopedUmask umask(022);
+    ASSERT_EQ(chmod(source().c_str(), 0600), 0);
+    writeFile(target(), "new drawing");
+    ASSERT_EQ(chmod(target().c_str(), 0644), 0);
+    setTime(target(), kSourceTime - 3600, 0);
+    const struct stat before = statOf(target());
+    platform::copyFile(source(), target());
+    const struct stat after = statOf(target());
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(sameTime(after.st_mtim, statOf(source()).st_mtim));
+    EXPECT_EQ(permissionsOf(target()), 0600);
+}
+
+// The backup is still the user's to keep, however equal it is.
+TEST_P(CopyFile, AReadOnlyEqualBackupStillFails) {
+    writeFile(target(), "new drawing");
+    test_support::setModificationTime(target(), kSourceTime);
+    ASSERT_EQ(chmod(target().c_str(), 0444), 0);
+    for (const UnchangedBy by : {UnchangedBy::Bytes, UnchangedBy::SizeAndTime}) {
+        try {
+            platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget,
+                               platform::WriteBack::WithFlush, by);
+            ADD_FAILURE() << "a read-only backup was taken as backed up";
+        } catch (const platform::Failure& failure) {
+            EXPECT_EQ(failure.number(), EACCES);
+        }
+    }
+}
+
+// Bytes compared while a save rewrote the source are of no one version: the
+// comparison starts again, and finds the saved drawing to copy.
+TEST_P(CopyFile, ASourceSavedWhileItIsComparedIsComparedAgain) {
+    writeFile(target(), "new drawing");
+    test_support::setModificationTime(target(), kSourceTime);
+    test_support::runAfterCalls(test_support::HostCall::Pread, 1, [&] { writeFile(source(), "NEW DRAWING"); });
+    platform::copyFile(source(), target());
+    EXPECT_FALSE(test_support::hostFaultPending());
+    EXPECT_EQ(readFile(target()), "NEW DRAWING");
+}
+
+}  // namespace
