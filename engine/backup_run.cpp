@@ -9,6 +9,7 @@
 #include "engine/copy_workers.h"
 #include "engine/folder_backup.h"
 #include "engine/ordered_log.h"
+#include "engine/program_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/removable_media.h"
@@ -69,7 +70,7 @@ public:
                      earlyWriteBackPays(settings.workers, selection.sourceFolders.size())
                          ? platform::WriteBack::Early
                          : platform::WriteBack::WithFlush,
-                     settings.unchanged,
+                     platform::UnchangedBy::Bytes,
                      selection.allFileTypes,
                      style_,
                      workerThreads(settings.workers, selection.sourceFolders.size())},
@@ -80,6 +81,7 @@ public:
         // device numbers.
         platform::forgetPlacementRefusals();
         saveSelection();
+        if (settings_.quick || quickBySettings()) fileSteps_.unchanged = platform::UnchangedBy::SizeAndTime;
         if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders) ||
             platform::isUnmountedFixedDrive(selection_.targetFolder, settings_.fixedMounts)) {
             // Its folder would be made on the system's own disk and filled
@@ -141,6 +143,16 @@ private:
             saveSourceFolders(programFolder_, savable);
         } catch (const platform::Failure& failure) {
             reportRunFailure(failure);
+        }
+    }
+
+    // Settings that cannot be read ask for nothing: the bytes are compared.
+    bool quickBySettings() {
+        try {
+            return loadProgramSettings(programFolder_).quick;
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+            return false;
         }
     }
 
@@ -214,7 +226,7 @@ private:
     const std::vector<FolderPlan> plans_;
     OrderedLog log_;
     ProgressLine progress_;
-    const FileSteps fileSteps_;
+    FileSteps fileSteps_;
     // Each folder once it is readied, by its place in the list.
     std::vector<std::unique_ptr<FolderBackup>> folders_;
     std::mutex countsMutex_;

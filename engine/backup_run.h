@@ -78,10 +78,12 @@ struct RunSettings {
     // limits allow no more, see runCopyWorkers).
     unsigned workers = defaultWorkerCount();
     CopyFile copy = platform::copyFile;
-    // How a backup is found to hold its source already, and is then not
-    // written again: by its bytes, or, for a quick run, by its size and
-    // modification time (see platform::copyFile).
-    platform::UnchangedBy unchanged = platform::UnchangedBy::Bytes;
+    // A backup that holds its source already is not written again. It is
+    // found by its bytes, or, in a quick run, by its size and modification
+    // time (platform::copyFile tells how): a run is quick when this is set
+    // (--quick) or the program folder's settings ask for it
+    // (loadProgramSettings).
+    bool quick = false;
     // The folders whose subfolders stand for removable drives; tests give
     // folders of their own to stand for the host's.
     std::vector<std::string> mediaFolders = platform::removableMediaFolders();
@@ -90,8 +92,8 @@ struct RunSettings {
     platform::FixedMounts fixedMounts = platform::fixedMounts();
 };
 
-// Runs one backup of `selection`, with the selection files and the log in
-// `programFolder`: saves the selection, mirrors each source folder under the
+// Runs one backup of `selection`, with the selection files, the settings
+// and the log in `programFolder`: saves the selection, mirrors each source folder under the
 // target, copies its drawings (every plain file when allFileTypes is set),
 // logs one line per file, calls `flush` once with the target root after the
 // last copy when anything was backed up, and returns the counts. On its way
@@ -104,7 +106,8 @@ struct RunSettings {
 // in the order of the folder list and of each folder's listing, each line
 // written once it and every line before it are known.
 // Never throws for a file or folder that fails: each such failure is a log
-// line and a not-backed-up count; a failed flush is a run failure. A target
+// line and a not-backed-up count; a failed flush is a run failure, and so
+// are settings that cannot be read, which then count as none. A target
 // that platform::isAbsentDrive finds absent under one of the settings'
 // mediaFolders, or platform::isUnmountedFixedDrive under a mount point of
 // the settings' fixedMounts, is a run failure before the first folder, and

@@ -36,6 +36,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             backup = true;
         } else if (argument == "--all-file-types" && !line.allFileTypes) {
             line.allFileTypes = true;
+        } else if (argument == "--quick" && !line.quick) {
+            line.quick = true;
         } else {
             line.request = Request::Invalid;
             line.problem = "unknown or repeated argument: " + argument;
@@ -44,7 +46,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!backup) {
         line.request = Request::Invalid;
-        line.problem = "--all-file-types goes with --backup";
+        line.problem = arguments.front() + " goes with --backup";
     }
     return line;
 }
@@ -52,7 +54,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
     return "Usage: drawing-backup [QT-OPTION...]  open the program's window (options of one\n"
            "                                      dash, such as -style fusion, go to Qt)\n"
-           "       drawing-backup --backup [--all-file-types]\n"
+           "       drawing-backup --backup [--all-file-types] [--quick]\n"
            "       drawing-backup --help | --version\n"
            "\n"
            "  --backup          back up the saved selection once, without a window or a\n"
@@ -62,6 +64,13 @@ std::string usageText() {
            "                    counts go to standard output at the end.\n"
            "  --all-file-types  back up every plain file of each folder, not only the\n"
            "                    drawings (*.dwg); for this run only, never saved.\n"
+           "  --quick           take a backup of its source's size and modification\n"
+           "                    time as holding it, without comparing their bytes (a\n"
+           "                    change that keeps both is missed); by default every\n"
+           "                    such backup is compared byte for byte, and only one\n"
+           "                    that differs is written again. The line quick=on in\n"
+           "                    velmora.ini beside the selection files asks the same\n"
+           "                    of every run, the window's too.\n"
            "\n"
            "Exit status of --backup:\n"
            "  0    every processed file was backed up\n"
@@ -95,7 +104,8 @@ std::optional<int> runCommandLine(int argc, char* argv[]) {
             return std::nullopt;
         case Request::Backup:
             platform::catchStopSignals();
-            return unattended::backUpSavedSelection(line.allFileTypes, unattended::thisHost(), std::cout, std::cerr);
+            return unattended::backUpSavedSelection(line.allFileTypes, unattended::thisHost(), std::cout, std::cerr,
+                                                    line.quick);
         case Request::Help:
             std::cout << usageText();
             return unattended::kAllBackedUp;

@@ -10,7 +10,7 @@ namespace entry {
 // program and the one without windows.
 enum class Request {
     OpenWindow,  // no argument of the program's own: its window, with what Qt takes
-    Backup,   // --backup [--all-file-types]: one run of the saved selection
+    Backup,   // --backup [--all-file-types] [--quick]: one run of the saved selection
     Help,     // --help
     Version,  // --version
     Invalid,  // anything else; `problem` says what is wrong
@@ -19,6 +19,7 @@ enum class Request {
 struct CommandLine {
     Request request = Request::OpenWindow;
     bool allFileTypes = false;
+    bool quick = false;
     std::string problem;
 };
 

@@ -166,7 +166,7 @@ Host thisHost() {
             platform::stopSignal, platform::standardErrorIsTerminal()};
 }
 
-int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err) {
+int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err, bool quick) {
     try {
         const std::string folder = host.programFolder();
         const std::optional<platform::FileLock> lock = engine::lockProgramFolder(folder);
@@ -190,6 +190,7 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
         ErrorStreamObserver observer(err, host);
         engine::RunSettings settings;
         settings.mediaFolders = host.mediaFolders;
+        settings.quick = quick;
         engine::RunCounts counts;
         try {
             counts = engine::runBackup(*selection, folder, observer, host.flush, settings);

@@ -38,7 +38,8 @@ Host thisHost();
 
 // Backs the saved selection up once, as the main window's Start Backup does
 // (the same run, log and flush), while holding the program folder's lock
-// for the run. `allFileTypes` holds for this run alone and is never saved.
+// for the run. `allFileTypes` and `quick` (engine::RunSettings) hold for
+// this run alone and are never saved.
 // Each failure line of the log goes to `err` as it is written; at the end
 // the three counts go to `out` in the summary's words, one a line ("3 Files
 // Processed", "3 Files Backed Up", "0 Files NOT Backed Up").
@@ -62,6 +63,7 @@ Host thisHost();
 // What goes to `err` is shown as the log shows it (engine::shownOnOneLine).
 // A write that `out` or `err` fails (a closed stream, a pipe whose reader
 // has gone) is passed over: it never ends or fails the run. Never throws.
-int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err);
+int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err,
+                         bool quick = false);
 
 }  // namespace unattended

@@ -10,6 +10,7 @@ struct LineCase {
     std::vector<std::string> arguments;
     Request request;
     bool allFileTypes;
+    bool quick = false;
 };
 
 TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
@@ -18,6 +19,10 @@ TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
         {{"--backup"}, Request::Backup, false},
         {{"--backup", "--all-file-types"}, Request::Backup, true},
         {{"--all-file-types", "--backup"}, Request::Backup, true},
+        {{"--backup", "--quick"}, Request::Backup, false, true},
+        {{"--quick", "--all-file-types", "--backup"}, Request::Backup, true, true},
+        {{"--quick"}, Request::Invalid, false},
+        {{"--backup", "--quick", "--quick"}, Request::Invalid, false},
         {{"--help"}, Request::Help, false},
         {{"--version"}, Request::Version, false},
         {{"--all-file-types"}, Request::Invalid, true},
@@ -38,6 +43,7 @@ TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
         EXPECT_EQ(line.request, c.request) << shown;
         if (c.request == Request::Backup) {
             EXPECT_EQ(line.allFileTypes, c.allFileTypes) << shown;
+            EXPECT_EQ(line.quick, c.quick) << shown;
         }
         EXPECT_EQ(line.problem.empty(), c.request != Request::Invalid) << shown;
     }
