@@ -12,6 +12,7 @@
 #include "platform/failure.h"
 #include "platform/path_rules.h"
 #include "platform/process_setup.h"
+#include "platform/usable_cores.h"
 
 namespace engine {
 
@@ -203,7 +204,7 @@ void doTasks(const FolderWork& work, WorkBoard& board, FirstException& failure) 
 }  // namespace
 
 unsigned defaultWorkerCount() noexcept {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkersByDefault);
+    return std::clamp(platform::usableCores(), 1u, kMostWorkersByDefault);
 }
 
 std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept {

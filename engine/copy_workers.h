@@ -11,7 +11,9 @@
 
 namespace engine {
 
-// How many workers a run has unless told otherwise: the cores, at most 12.
+// How many workers a run has unless told otherwise: the cores the process
+// may use (platform::usableCores: its affinity, its control group's CPU
+// limit), at most 12.
 // Beyond 8 the copying of small files gains next to nothing on one device,
 // and on fewer cores the extra threads only wait.
 unsigned defaultWorkerCount() noexcept;
