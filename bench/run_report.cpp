@@ -35,13 +35,15 @@ bool parseRequest(int argc, char** argv, RunRequest& request) {
                 return false;
             }
             request.settings.workers = static_cast<unsigned>(workers);
+        } else if (std::strcmp(argv[first], "--quick") == 0) {
+            request.settings.quick = true;
         } else {
             break;
         }
     }
     if (argc - first < 3) {
         std::fprintf(stderr,
-                     "usage: %s [--no-flush] [--late-write-back] [--workers N] PROGRAM_FOLDER TARGET_FOLDER "
+                     "usage: %s [--no-flush] [--late-write-back] [--workers N] [--quick] PROGRAM_FOLDER TARGET_FOLDER "
                      "SOURCE_FOLDER...\n",
                      argc > 0 ? argv[0] : "run");
         return false;
@@ -74,16 +76,17 @@ long peakOwnResidentKiB() {
 
 }  // namespace
 
-int reportRun(Clock::duration elapsed, const engine::RunCounts& counts, bool runFailed) {
+int reportRun(Clock::duration elapsed, const engine::RunCounts& counts, bool runFailed, unsigned workers) {
     struct rusage usage {};
     if (::getrusage(RUSAGE_SELF, &usage) != 0) {
         std::perror("getrusage");
         return 1;
     }
     const double seconds = std::chrono::duration<double>(elapsed).count();
-    std::printf("seconds=%.6f peak_rss_kib=%ld ru_maxrss_kib=%ld processed=%lld backed_up=%lld not_backed_up=%lld\n",
+    std::printf("seconds=%.6f peak_rss_kib=%ld ru_maxrss_kib=%ld processed=%lld backed_up=%lld not_backed_up=%lld "
+                "workers=%u\n",
                 seconds, peakOwnResidentKiB(), usage.ru_maxrss, static_cast<long long>(counts.processed),
-                static_cast<long long>(counts.backedUp), static_cast<long long>(counts.notBackedUp));
+                static_cast<long long>(counts.backedUp), static_cast<long long>(counts.notBackedUp), workers);
     return runFailed || counts.notBackedUp != 0 || counts.backedUp != counts.processed ? 1 : 0;
 }
 
