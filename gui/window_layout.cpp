@@ -47,7 +47,7 @@ QColor blend(const QColor& from, const QColor& to, double share) {
 }
 
 // The text of a disabled white field: greyed, as a disabled field's is, yet
-// 5.3 : 1 against the white.
+// 5.2 : 1 against the white.
 const QColor kDisabledFieldText(109, 109, 109);
 
 }  // namespace

@@ -26,7 +26,7 @@ public:
 
     bool isValid() const override { return !list_.isNull() && row_ < list_->count(); }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return list_->window()->windowHandle(); }
+    QWindow* window() const override { return list_.isNull() ? nullptr : list_->window()->windowHandle(); }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
     QAccessibleInterface* child(int) const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
