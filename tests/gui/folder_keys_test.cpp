@@ -47,15 +47,17 @@ TEST_F(FolderKeysTest, EnterAndSpaceOpenTheHighlightedFolderRightOnlyHighlightsI
     struct Case {
         const char* window;
         Qt::Key key;
+        const char* keyName;
         bool opens;
     };
     const Case cases[] = {
-        {"Form1", Qt::Key_Return, true}, {"Form1", Qt::Key_Enter, true}, {"Form1", Qt::Key_Space, true},
-        {"Form1", Qt::Key_Right, false}, {"Form2", Qt::Key_Return, true}, {"Form2", Qt::Key_Enter, true},
-        {"Form2", Qt::Key_Space, true},  {"Form2", Qt::Key_Right, false},
+        {"Form1", Qt::Key_Return, "Return", true}, {"Form1", Qt::Key_Enter, "Enter", true},
+        {"Form1", Qt::Key_Space, "Space", true},   {"Form1", Qt::Key_Right, "Right", false},
+        {"Form2", Qt::Key_Return, "Return", true}, {"Form2", Qt::Key_Enter, "Enter", true},
+        {"Form2", Qt::Key_Space, "Space", true},   {"Form2", Qt::Key_Right, "Right", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.window) + " key " + QTest::toString(c.key));
+        SCOPED_TRACE(std::string(c.window) + " " + c.keyName);
         FolderList* list = folderList(c.window);
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Down);
