@@ -48,10 +48,19 @@ FolderBackup::Readied FolderBackup::ready() {
     try {
         if (plan_.unmirrorable) throw *plan_.unmirrorable;
         const std::string& destination = plan_.destination;
-        targetFolder_ = CreateFolderChain(steps_.style, destination, plan_.entry) ? platform::TargetFolder::JustCreated
-                                                                                  : platform::TargetFolder::MayHoldTarget;
+        const platform::ChainEnd mirror = CreateFolderChain(steps_.style, destination, plan_.entry);
+        targetFolder_ = mirror.created ? platform::TargetFolder::JustCreated : platform::TargetFolder::MayHoldTarget;
+        // The parts may be copied on other workers, with tables of open
+        // files of their own: each finds the folder again by this.
+        if (mirror.folder) checkedMirror_ = mirror.folder->mark();
         // Only a folder that was there before can hold what a killed copy left.
-        if (targetFolder_ == platform::TargetFolder::MayHoldTarget) platform::removeStaleTemporaries(destination);
+        if (targetFolder_ == platform::TargetFolder::MayHoldTarget) {
+            if (mirror.folder) {
+                platform::removeStaleTemporaries(*mirror.folder);
+            } else {
+                platform::removeStaleTemporaries(destination);
+            }
+        }
         const std::string& prefix = plan_.sourcePrefix;
         platform::DirectoryListing listing(steps_.allFileTypes ? prefix : prefix + "*.dwg",
                                            platform::ListFilter::PlainFiles);
@@ -93,13 +102,25 @@ RunCounts FolderBackup::copyPart(std::size_t part) {
     // Reused for every file of the part: only the name part changes.
     std::string sourcePath = plan_.sourcePrefix;
     std::string targetPath = plan_.destination;
+    // The part's copies go through the mirror the chain walk checked, or
+    // fail: never into what its path leads to now, should that be another.
+    std::optional<platform::OpenFolder> mirror;
+    std::optional<platform::Failure> mirrorLost;
+    if (checkedMirror_) {
+        try {
+            mirror = platform::OpenFolder::again(*checkedMirror_);
+        } catch (const platform::Failure& failure) {
+            mirrorLost = failure;
+        }
+    }
+    const platform::TargetFolder folder = mirror ? platform::TargetFolder(targetFolder_).through(*mirror) : targetFolder_;
     bool going = true;
     for (std::size_t i = part * namesPerPart_; going && i < end; ++i) {
         sourcePath.resize(plan_.sourcePrefix.size());
         sourcePath += names_[i];
         targetPath.resize(plan_.destination.size());
         targetPath += names_[i];
-        going = backUpFile(part, i, sourcePath, targetPath, counts);
+        going = backUpFile(part, i, sourcePath, targetPath, mirrorLost ? &*mirrorLost : nullptr, folder, counts);
     }
     const bool lastPart = end == names_.size();
     if (going && lastPart && brokenListing_) logFolderFailure(part, *brokenListing_, counts);
@@ -114,12 +135,14 @@ RunCounts FolderBackup::copyPart(std::size_t part) {
 
 // Returns false when the run has been stopped.
 bool FolderBackup::backUpFile(std::size_t part, std::size_t index, const std::string& sourcePath,
-                              const std::string& targetPath, RunCounts& counts) {
+                              const std::string& targetPath, const platform::Failure* mirrorLost,
+                              platform::TargetFolder folder, RunCounts& counts) {
     steps_.progress.show(progressText(sourcePath, plan_.destination));
     ++counts.processed;
     try {
         if (clashes_[index]) throw platform::Failure(platform::kCopyingTo, EEXIST, *clashes_[index], sourcePath);
-        steps_.copy(sourcePath, targetPath, targetFolder_, steps_.writeBack, steps_.unchanged);
+        if (mirrorLost) throw *mirrorLost;
+        steps_.copy(sourcePath, targetPath, folder, steps_.writeBack, steps_.unchanged);
     } catch (const platform::Failure& failure) {
         ++counts.notBackedUp;
         return steps_.log.append(

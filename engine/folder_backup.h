@@ -13,6 +13,7 @@
 #include "engine/backup_run.h"
 #include "engine/ordered_log.h"
 #include "platform/failure.h"
+#include "platform/folder_chain.h"
 #include "platform/file_ops.h"
 #include "platform/path_rules.h"
 
@@ -97,14 +98,19 @@ public:
     const std::string& lastProgress() const { return lastProgress_; }
 
 private:
+    // `mirrorLost`, where set, is why the part cannot reach its mirror.
     bool backUpFile(std::size_t part, std::size_t index, const std::string& sourcePath,
-                    const std::string& targetPath, RunCounts& counts);
+                    const std::string& targetPath, const platform::Failure* mirrorLost,
+                    platform::TargetFolder folder, RunCounts& counts);
     void logFolderFailure(std::size_t part, const platform::Failure& failure, RunCounts& counts);
 
     const FolderPlan& plan_;
     const std::size_t lane_;
     const FileSteps& steps_;
-    platform::TargetFolder targetFolder_ = platform::TargetFolder::MayHoldTarget;
+    platform::TargetFolder::Kind targetFolder_ = platform::TargetFolder::MayHoldTarget;
+    // The mirror as the chain walk checked it; none where a plain file
+    // bears its name (its copies then fail).
+    std::optional<platform::FolderMark> checkedMirror_;
     std::vector<std::string> names_;
     // For each name that is one on the target with an earlier name of the
     // folder, what its failure line says.

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-bool CreateFolderChain(platform::PathStyle style, const std::string& path, const std::string& sourceFolder) {
+platform::ChainEnd CreateFolderChain(platform::PathStyle style, const std::string& path, const std::string& sourceFolder) {
     std::vector<platform::ChainFolder> toRoot;
     std::vector<platform::ChainFolder> belowRoot;
     for (const std::string& folder : platform::folderChain(style, path)) {
@@ -20,11 +20,12 @@ bool CreateFolderChain(platform::PathStyle style, const std::string& path, const
         if (!name.empty()) belowRoot.push_back({folder, std::move(name), std::move(model)});
     }
     const bool createdToRoot = platform::createMissingFolders(toRoot);
-    if (belowRoot.empty()) return createdToRoot;
     // Without a folder of its own above the mirror, the target root is the
     // root of the path.
     const std::string root = toRoot.empty() ? path.substr(0, platform::rootLength(style, path)) : toRoot.back().path;
-    return platform::createFolderChainBelow(root, belowRoot) || createdToRoot;
+    platform::ChainEnd end = platform::createFolderChainBelow(root, belowRoot);
+    end.created = end.created || createdToRoot;
+    return end;
 }
 
 }  // namespace engine

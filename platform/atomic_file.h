@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/folder_chain.h"
+
 namespace platform {
 
 // A file written beside its target that takes the target's name only when
@@ -31,13 +33,17 @@ public:
     // named one, removeStaleTemporaries removes.)
     enum class Expected { NewName, Replacing };
 
-    // Opens the temporary in the folder of `target`. With `permissions`
+    // Opens the temporary in the folder of `target`: in `folder` where it is
+    // given (the folder open that holds `target`), through which every step
+    // then goes, so the file lands there whatever the folder's path leads to
+    // meanwhile; else in the folder the path names now. With `permissions`
     // (the bits rwx for owner, group and others, and no more) the temporary
     // is readable by its writer alone and takes exactly those bits with the
     // target's name, whatever the umask; without, it has the host's default
     // for a new file from the start. Throws Failure when the folder is
     // missing or the file cannot be created there.
-    AtomicFile(std::string target, Expected expected, std::optional<unsigned> permissions = std::nullopt);
+    AtomicFile(std::string target, Expected expected, std::optional<unsigned> permissions = std::nullopt,
+               const OpenFolder* folder = nullptr);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -102,5 +108,7 @@ bool isTemporaryName(std::string_view name) noexcept;
 // (it is a plain file, for one) or a stale temporary cannot be removed for
 // any other reason.
 void removeStaleTemporaries(const std::string& folder);
+// The same in the open `folder`, never through its path.
+void removeStaleTemporaries(const OpenFolder& folder);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/folder_chain.h"
+
 namespace platform {
 
 // Copies the plain file `source` to `target`, creating or replacing it,
@@ -33,7 +35,11 @@ namespace platform {
 // `folder` says what the caller knows of the target's folder: in one it has
 // just created, there is no earlier target to check, so the copy goes
 // straight to a new name; should a name be there after all, it is checked
-// as always before anything replaces it.
+// as always before anything replaces it. Where the caller holds the folder
+// open (the one it checked, see OpenFolder), every step of the copy goes
+// through it, so the copy lands in that folder or fails, whatever the
+// folder's path leads to meanwhile; else the copy goes into the folder the
+// path names when it starts.
 //
 // `writeBack` says when the copy's data starts on its way to the device:
 // with the caller's later flush of the file system alone (WithFlush), or
@@ -55,7 +61,21 @@ namespace platform {
 // bits a copy would have given it, and is otherwise left as it is, its
 // inode and change time included where nothing is set. A read-only target
 // fails all the same. On Windows a target is always written anew.
-enum class TargetFolder { MayHoldTarget, JustCreated };
+class TargetFolder {
+public:
+    enum Kind { MayHoldTarget, JustCreated };
+    // `open`, where given, is the folder that holds the target, open; it
+    // must outlive the copy.
+    TargetFolder(Kind kind = MayHoldTarget, const OpenFolder* open = nullptr) noexcept : kind_(kind), open_(open) {}
+    bool operator==(Kind kind) const noexcept { return kind_ == kind; }
+    const OpenFolder* open() const noexcept { return open_; }
+    // The same, with the folder open as `open`.
+    TargetFolder through(const OpenFolder& open) const noexcept { return {kind_, &open}; }
+
+private:
+    Kind kind_;
+    const OpenFolder* open_;
+};
 enum class WriteBack { WithFlush, Early };
 enum class UnchangedBy { Bytes, SizeAndTime };
 void copyFile(const std::string& source, const std::string& target,
@@ -64,15 +84,6 @@ void copyFile(const std::string& source, const std::string& target,
 
 // Whether anything (file, folder, device) exists at `path`, hidden or not.
 bool pathExists(const std::string& path);
-
-// Creates one folder; its parent must exist. When `model` names a folder,
-// the new one takes its read, write and search bits (and the bit that keeps
-// others from deleting what is not theirs, but no bit that acts as its
-// owner) less those the umask takes, with owner read, write and search
-// added, and is open to no one else until it has them; otherwise (none is
-// given, or it is gone) the host's default for a new folder. Throws Failure
-// when the folder cannot be created or given its bits.
-void createFolder(const std::string& path, const std::string& model = {});
 
 // Deletes a file. Throws Failure.
 void deleteFile(const std::string& path);

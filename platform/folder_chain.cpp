@@ -2,8 +2,17 @@
 
 #include "platform/failure.h"
 #include "platform/file_ops.h"
+#include "platform/path_rules.h"
 
 namespace platform {
+
+OpenFolder OpenFolder::holding(const std::string& path, Operation operation) {
+    try {
+        return atPath(folderOf(hostStyle(), path), operation);
+    } catch (const Failure& failure) {
+        throw Failure(operation, failure.number(), failure.description(), path);
+    }
+}
 
 bool createMissingFolders(const std::vector<ChainFolder>& folders) {
     bool created = false;

@@ -60,6 +60,12 @@ std::string withTrailingSeparator(PathStyle style, std::string_view path) {
     return result;
 }
 
+std::string folderOf(PathStyle style, std::string_view path) {
+    const std::size_t cut = path.find_last_of(style == PathStyle::Windows ? std::string_view("\\/") : "/");
+    if (cut == std::string_view::npos) return std::string(".") + separator(style);
+    return std::string(path.substr(0, cut + 1));
+}
+
 std::string destinationFolder(PathStyle style, std::string_view targetFolder, std::string_view sourceFolder) {
     std::string source(sourceFolder);
     const std::size_t root = rootLength(style, sourceFolder);

@@ -24,6 +24,11 @@ std::size_t rootLength(PathStyle style, std::string_view path) noexcept;
 // Used for both the target root and a source prefix.
 std::string withTrailingSeparator(PathStyle style, std::string_view path);
 
+// The folder that holds the file or folder `path`, with its trailing
+// separator: "/a/" for "/a/b", "/" for "/b", and "./" (".\\") for a bare
+// name. On Windows "/" separates too.
+std::string folderOf(PathStyle style, std::string_view path);
+
 // The folder that mirrors `sourceFolder` (a list entry, as it stands) under
 // `targetFolder`: target root + source prefix without its root. With
 // D:\BACKUP and C:\JOBS\2001 it is D:\BACKUP\JOBS\2001\.

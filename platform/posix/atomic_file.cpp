@@ -2,64 +2,49 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <map>
 #include <mutex>
 
 #include "platform/failure.h"
+#include "platform/path_rules.h"
 #include "platform/posix/atomic_file_handle.h"
-#include "platform/temporary_name.h"
+#include "platform/posix/open_folder_handle.h"
 
 namespace platform {
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-    const std::size_t cut = path.rfind('/');
-    return cut == std::string::npos ? std::string("./") : path.substr(0, cut + 1);
-}
-
-// The ways of giving a finished temporary its name that a file system has
-// refused, and its bits. Each refusal is learnt from the first call that meets it and
-// remembered by device, so a drive without them (exFAT, FAT, many shares)
-// costs one refused call per way, not one per file.
+// What a file system has refused of the ways of giving a finished temporary
+// its name, and of the steps on the way. Each refusal is learnt from the
+// first call that meets it and remembered by device, so a drive without them
+// (exFAT, FAT, many shares) costs one refused call per way, not one per file.
 struct Refusals {
     bool unnamedFiles = false;
     bool noReplaceRename = false;
     bool links = false;
-    // Not a way to a name, but as costly to be refused on every file: a
-    // file system that keeps no bits (FAT) gives its own.
-    bool permissionBits = false;
+    // Not ways to a name, but as costly to be refused on every file: a file
+    // system that keeps no bits (FAT) gives its own, and an SMB share
+    // renames no file that is still open (EBUSY).
+    bool settingBits = false;
+    bool renamingOpenFiles = false;
 };
 
 class PlacementMemory {
 public:
-    // What the file system of `folder` is known to refuse. Where nothing was
-    // ever refused it asks the host nothing; else one stat per folder that a
-    // thread turns to.
-    Refusals of(const std::string& folder) {
+    // What the file system of the folder open as `folder` is known to
+    // refuse. Where nothing was ever refused it asks the host nothing; else
+    // one fstat.
+    Refusals of(int folder) {
         if (!anyRefused_.load(std::memory_order_acquire)) return {};
-        const unsigned generation = generation_.load(std::memory_order_acquire);
-        thread_local struct {
-            std::string folder;
-            unsigned generation = ~0u;
-            Refusals refusals;
-        } last;
-        if (last.generation == generation && last.folder == folder) return last.refusals;
         struct stat st {};
-        // A folder that cannot be looked at is refused by the open that follows.
-        const Refusals refusals = ::stat(folder.c_str(), &st) == 0 ? ofDevice(st.st_dev) : Refusals{};
-        last.folder = folder;
-        last.generation = generation;
-        last.refusals = refusals;
-        return refusals;
+        // A folder that cannot be looked at is refused by the call that follows.
+        return ::fstat(folder, &st) == 0 ? ofDevice(st.st_dev) : Refusals{};
     }
 
     // Records that the device of the open file `fd` refused `what`.
@@ -68,7 +53,6 @@ public:
         if (::fstat(fd, &st) != 0) return;  // then the next file finds the refusal again: slower, never wrong
         const std::lock_guard lock(mutex_);
         refused_[st.st_dev].*what = true;
-        generation_.fetch_add(1, std::memory_order_release);
         anyRefused_.store(true, std::memory_order_release);
     }
 
@@ -83,7 +67,6 @@ public:
         descriptorLinksRefused_.store(false, std::memory_order_relaxed);
         refused_.clear();
         anyRefused_.store(false, std::memory_order_release);
-        generation_.fetch_add(1, std::memory_order_release);
     }
 
 private:
@@ -97,9 +80,6 @@ private:
     std::map<dev_t, Refusals> refused_;
     std::atomic<bool> anyRefused_{false};
     std::atomic<bool> descriptorLinksRefused_{false};
-    // Moves on with every change, so that each thread's remembered folder
-    // is looked at again.
-    std::atomic<unsigned> generation_{0};
 };
 
 PlacementMemory& placementMemory() {
@@ -112,101 +92,80 @@ PlacementMemory& placementMemory() {
 bool refusesTheWay(int err) { return err == EOPNOTSUPP || err == ENOTSUP || err == EINVAL || err == ENOSYS; }
 bool refusesLinks(int err) { return err == EPERM || refusesTheWay(err); }
 
-// A forked child moves its names on by its process number, so that it never
-// repeats its parent's.
-void moveNamesOnInChild() {
-    moveTemporaryNamesOn(static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull);
-}
-
-std::string freshTemporaryName() {
-    [[maybe_unused]] static const bool registered = [] {
-        ::pthread_atfork(nullptr, nullptr, moveNamesOnInChild);
-        return true;
-    }();
-    return uniqueTemporaryName();
-}
-
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The path through which linkat gives an open file a name: the thread's own
 // table, which may not be the process's.
 std::string selfLink(int fd) { return "/proc/thread-self/fd/" + std::to_string(fd); }
 
-// Gives the open file `fd` the new name `path`, as linkat does: 0, or -1
-// with errno. Through the descriptor itself where the kernel allows it to
+// Gives the open file `fd` the new name `name` in the folder open as
+// `folder`, as linkat does: 0, or -1 with errno. Through the descriptor itself where the kernel allows it to
 // the file's opener, which spares a walk through /proc on every file;
 // through /proc where it does not (ENOENT, learnt once: a folder that is
 // gone gives ENOENT there too).
-int linkOpenFile(int fd, const std::string& path) {
+int linkOpenFile(int fd, int folder, const std::string& name) {
     PlacementMemory& memory = placementMemory();
     const bool throughDescriptor = !memory.refusesDescriptorLinks();
     if (throughDescriptor) {
-        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
         if (errno != ENOENT) return -1;
     }
-    if (::linkat(AT_FDCWD, selfLink(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) return -1;
+    if (::linkat(AT_FDCWD, selfLink(fd).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return -1;
     if (throughDescriptor) memory.refuseDescriptorLinks();
     return 0;
 }
 
 
-// A file with no name in `folder`, or -1 where the file system cannot make
-// one (EISDIR: a kernel without O_TMPFILE takes it for a folder's open).
-int openUnnamed(const std::string& folder, const std::string& target, mode_t mode) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+// A file with no name in the folder open as `folder`, or -1 where the file
+// system cannot make one (EISDIR: a kernel without O_TMPFILE takes it for a
+// folder's open).
+int openUnnamed(int folder, const std::string& target, mode_t mode) {
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (refusesTheWay(errno) || errno == EISDIR) return -1;
     throw Failure::fromErrno(kWriting, errno, target);
 }
 
-// Locks the file just created under `path` and tells whether it still has
-// that name: a run clearing stale temporaries may have taken it for one in
-// the moment before the lock, and removed it. Nothing else removes or
-// renames a temporary, so a file with a link left still bears its name.
-bool lockedUnderItsName(int fd, const std::string& path, const std::string& target) {
-    try {
-        lockExclusively(fd, true, kWriting, target);
-        struct stat locked {};
-        if (::fstat(fd, &locked) != 0) throw Failure::fromErrno(kWriting, errno, target);
-        return locked.st_nlink > 0;
-    } catch (const Failure&) {
-        ::unlink(path.c_str());  // made here a moment ago and written by no one
-        throw;
-    }
-}
-
-// Renames the temporary `from`, open as `fd`, to `to` unless `to` exists;
-// returns false when it does. It takes the strongest way the file system
-// has: a rename that refuses to replace; else a link, which never replaces;
-// else, where there are no links either (exFAT, FAT), a plain rename once
-// nothing stands under the name. That last can replace a file that another
-// program puts there in the moment between the look and the rename, as any
-// copy onto such a drive can; the name never holds a partial file all the same.
-bool renameWithoutReplacing(int fd, const std::string& from, const std::string& to) {
+// Renames the temporary `from` to `to`, both in the folder open as
+// `folder`, unless `to` exists; returns false when it does. `to` is the
+// path `target` names. It takes the strongest way the file system has: a
+// rename that refuses to replace; else a link, which never replaces; else,
+// where there are no links either (exFAT, FAT), a plain rename once nothing
+// stands under the name. That last can replace a file that another program
+// puts there in the moment between the look and the rename, as any copy onto
+// such a drive can; the name never holds a partial file all the same.
+// `renamed` is how a rename went (see AtomicFile::Handle::renamed).
+template <class Renamed>
+bool renameWithoutReplacing(int folder, const std::string& from, const std::string& to, const std::string& target,
+                            Renamed renamed) {
     PlacementMemory& memory = placementMemory();
-    const Refusals refused = memory.of(folderOf(to));
+    const Refusals refused = memory.of(folder);
     if (!refused.noReplaceRename) {
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-        if (errno == EEXIST) return false;
-        if (!refusesTheWay(errno)) throw nameFailure(kWriting, errno, to);
-        memory.refuse(fd, &Refusals::noReplaceRename);
-    }
-    if (!refused.links) {
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            // The file is under its name now. A temporary name that stays
-            // behind is unlocked once the file is closed, and the next run
-            // in the folder removes it.
-            ::unlink(from.c_str());
+        if (renamed([&] { return ::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE); })) {
             return true;
         }
         if (errno == EEXIST) return false;
-        if (!refusesLinks(errno)) throw nameFailure(kWriting, errno, to);
-        memory.refuse(fd, &Refusals::links);
+        if (!refusesTheWay(errno)) throw nameFailure(kWriting, errno, target);
+        memory.refuse(folder, &Refusals::noReplaceRename);
+    }
+    if (!refused.links) {
+        if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+            // The file is under its name now. A temporary name that stays
+            // behind is unlocked once the file is closed, and the next run
+            // in the folder removes it.
+            ::unlinkat(folder, from.c_str(), 0);
+            return true;
+        }
+        if (errno == EEXIST) return false;
+        if (!refusesLinks(errno)) throw nameFailure(kWriting, errno, target);
+        memory.refuse(folder, &Refusals::links);
     }
     struct stat there {};
-    if (::lstat(to.c_str(), &there) == 0) return false;
-    if (errno != ENOENT) throw nameFailure(kWriting, errno, to);
-    if (::rename(from.c_str(), to.c_str()) != 0) throw nameFailure(kWriting, errno, to);
+    if (::fstatat(folder, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return false;
+    if (errno != ENOENT) throw nameFailure(kWriting, errno, target);
+    if (!renamed([&] { return ::renameat(folder, from.c_str(), folder, to.c_str()); })) {
+        throw nameFailure(kWriting, errno, target);
+    }
     return true;
 }
 
@@ -235,6 +194,12 @@ void removeIfStale(int folderFd, const char* name, const std::string& path) {
     if (::fstat(file.get(), &locked) != 0) throw Failure::fromErrno(kDeleting, errno, path);
     if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(locked, named)) return;
     if (::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT) return;
+    if (errno == EBUSY) {
+        // An SMB share removes no file that is open. No writer holds this
+        // one, so it stays stale without the lock.
+        file = Descriptor(-1);
+        if (::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT) return;
+    }
     // Another user's in a folder that keeps what is theirs from us (a
     // sticky one, as /tmp): it stays, and costs the folder's backup nothing.
     if (errno == EACCES || errno == EPERM) return;
@@ -254,31 +219,18 @@ mode_t AtomicFile::Handle::creationMode() const noexcept {
 }
 
 // A temporary created under a new name, locked before it is used.
-void AtomicFile::Handle::openNamed(const std::string& folder, const std::string& target) {
-    for (;;) {
-        std::string path = folder + freshTemporaryName();
-        Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creationMode()));
-        if (file.get() < 0) {
-            if (errno == EEXIST) continue;
-            throw Failure::fromErrno(kWriting, errno, target);
-        }
-        if (lockedUnderItsName(file.get(), path, target)) {
-            file_ = std::move(file);
-            name_ = std::move(path);
-            return;
-        }
-    }
+void AtomicFile::Handle::openNamed(const std::string& target) {
+    file_ = createLockedTemporary(folder_, {}, creationMode(), kWriting, target, name_);
 }
 
 // An unnamed file takes a name of its own before a rename can move it over
 // the target. It is locked first, so no run ever finds it unlocked there.
 void AtomicFile::Handle::nameTemporary(const std::string& target) {
     lockExclusively(file_.get(), true, kWriting, target);
-    const std::string folder = folderOf(target);
     for (;;) {
-        std::string path = folder + freshTemporaryName();
-        if (linkOpenFile(file_.get(), path) == 0) {
-            name_ = std::move(path);
+        std::string name = freshTemporaryName();
+        if (linkOpenFile(file_.get(), folder_, name) == 0) {
+            name_ = std::move(name);
             return;
         }
         if (errno != EEXIST) throw Failure::fromErrno(kWriting, errno, target);
@@ -290,35 +242,58 @@ void AtomicFile::Handle::nameTemporary(const std::string& target) {
 void AtomicFile::Handle::setFinalPermissions(const std::string& target) const {
     if (!permissions_ || bitsGiven_) return;
     PlacementMemory& memory = placementMemory();
-    if (memory.of(folderOf(target)).permissionBits) return;
+    if (memory.of(folder_).settingBits) return;
     const int fd = file_.get() >= 0 ? file_.get() : lockHolder_.get();
     if (::fchmod(fd, *permissions_) == 0) return;
     if (!noPermissionBits(errno)) throw Failure::fromErrno(kWriting, errno, target);
-    memory.refuse(fd, &Refusals::permissionBits);
+    memory.refuse(fd, &Refusals::settingBits);
 }
 
 // Readies the temporary for a rename: named, with its bits, and closed with
 // its lock still held. The close can be the first report of a lost write, so
-// it comes before the name moves.
+// it comes before the name moves. Where the file system renames no open
+// file, the lock goes with the close: a run clearing stale temporaries in
+// that moment can take it for one, and the rename then fails.
 void AtomicFile::Handle::readyForRename(const std::string& target) {
     if (name_.empty()) nameTemporary(target);
     setFinalPermissions(target);
     if (file_.get() < 0) return;  // closed by a commit that found the target's name taken
-    lockHolder_ = Descriptor(::dup(file_.get()));
-    if (lockHolder_.get() < 0) throw Failure::fromErrno(kWriting, errno, target);
+    if (!placementMemory().of(folder_).renamingOpenFiles) {
+        lockHolder_ = Descriptor(::dup(file_.get()));
+        if (lockHolder_.get() < 0) throw Failure::fromErrno(kWriting, errno, target);
+    }
     file_.close(kWriting, target);
+}
+
+template <class Rename>
+bool AtomicFile::Handle::renamed(Rename rename) {
+    if (rename() == 0) return true;
+    if (errno != EBUSY || lockHolder_.get() < 0) return false;
+    // An SMB share refuses to rename a file that is still open: its lock
+    // goes, and the file takes its name closed, here and on the device's
+    // later files.
+    placementMemory().refuse(lockHolder_.get(), &Refusals::renamingOpenFiles);
+    lockHolder_ = Descriptor(-1);
+    return rename() == 0;
 }
 
 // After the rename that gave the temporary its name: the driver of some
 // drives (FAT) sets the modification time to the rename's, so the writer's
-// times are given again where they moved.
+// times are given again where they moved. A file closed for its rename is
+// reached by its new name.
 void AtomicFile::Handle::keepTimesThroughRename(const std::string& target) const {
     if (!times_) return;
     struct stat now {};
     const struct timespec& wanted = (*times_)[1];
-    if (::fstat(lockHolder_.get(), &now) != 0) throw Failure::fromErrno(kWriting, errno, target);
+    const bool open = lockHolder_.get() >= 0;
+    if ((open ? ::fstat(lockHolder_.get(), &now) : ::fstatat(folder_, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW)) != 0) {
+        throw Failure::fromErrno(kWriting, errno, target);
+    }
     if (now.st_mtim.tv_sec == wanted.tv_sec && now.st_mtim.tv_nsec == wanted.tv_nsec) return;
-    if (::futimens(lockHolder_.get(), times_->data()) != 0) throw Failure::fromErrno(kWriting, errno, target);
+    if ((open ? ::futimens(lockHolder_.get(), times_->data())
+              : ::utimensat(folder_, targetName_.c_str(), times_->data(), AT_SYMLINK_NOFOLLOW)) != 0) {
+        throw Failure::fromErrno(kWriting, errno, target);
+    }
 }
 
 void AtomicFile::Handle::keepTimes(const struct timespec& access, const struct timespec& modification,
@@ -328,31 +303,43 @@ void AtomicFile::Handle::keepTimes(const struct timespec& access, const struct t
 }
 
 AtomicFile::Handle::~Handle() {
-    if (!name_.empty()) ::unlink(name_.c_str());
+    if (name_.empty()) return;
+    if (::unlinkat(folder_, name_.c_str(), 0) == 0 || errno != EBUSY) return;
+    // An SMB share removes no open file: closed, it goes.
+    file_ = Descriptor(-1);
+    lockHolder_ = Descriptor(-1);
+    ::unlinkat(folder_, name_.c_str(), 0);
 }
 
-AtomicFile::AtomicFile(std::string target, Expected expected, std::optional<unsigned> permissions)
+AtomicFile::AtomicFile(std::string target, Expected expected, std::optional<unsigned> permissions,
+                       const OpenFolder* folder)
     : target_(std::move(target)), handle_(std::make_unique<Handle>()) {
     if (permissions) handle_->permissions_ = static_cast<mode_t>(*permissions & 0777);
-    const std::string folder = folderOf(target_);
+    if (folder == nullptr) {
+        // The caller's choice of folder, reached by its path, links and all.
+        handle_->ownFolder_ = OpenFolder::holding(target_, kWriting);
+        folder = &*handle_->ownFolder_;
+    }
+    handle_->folder_ = folder->handle().folder.get();
+    handle_->targetName_ = target_.substr(target_.rfind('/') + 1);
     // A replacement needs a name to rename in any case; giving one to an
     // unnamed file afterwards would add a link through /proc and, on a
     // journalled file system, a stay on its list of orphans.
     PlacementMemory& memory = placementMemory();
-    const bool tryUnnamed = expected == Expected::NewName && !memory.of(folder).unnamedFiles;
+    const bool tryUnnamed = expected == Expected::NewName && !memory.of(handle_->folder_).unnamedFiles;
     // A file with no name is open to nobody but its writer, whatever its
     // bits, so it can have its final ones from the start, which saves a
     // chmod; unless the umask would take some of them away.
     const bool finalBitsAtOnce = handle_->permissions_ && (*handle_->permissions_ & creationMask()) == 0;
     if (tryUnnamed) {
-        handle_->file_ = Descriptor(
-            openUnnamed(folder, target_, finalBitsAtOnce ? *handle_->permissions_ : handle_->creationMode()));
+        handle_->file_ = Descriptor(openUnnamed(handle_->folder_, target_,
+                                                finalBitsAtOnce ? *handle_->permissions_ : handle_->creationMode()));
     }
     if (handle_->file_.get() >= 0) {
         handle_->bitsGiven_ = finalBitsAtOnce;
         return;
     }
-    handle_->openNamed(folder, target_);
+    handle_->openNamed(target_);
     if (tryUnnamed) memory.refuse(handle_->file_.get(), &Refusals::unnamedFiles);
 }
 
@@ -370,37 +357,76 @@ void AtomicFile::setPermissions(unsigned permissions) {
 }
 
 bool AtomicFile::commitAsNewName() {
-    if (handle_->name_.empty()) {
-        handle_->setFinalPermissions(target_);
+    Handle& h = *handle_;
+    if (h.name_.empty()) {
+        h.setFinalPermissions(target_);
         // The unnamed file takes the target's name itself, which saves a
         // temporary name and a rename.
-        if (linkOpenFile(handle_->file_.get(), target_) != 0) {
+        if (linkOpenFile(h.file_.get(), h.folder_, h.targetName_) != 0) {
             if (errno == EEXIST) return false;
             throw nameFailure(kWriting, errno, target_);
         }
         try {
-            handle_->file_.close(kWriting, target_);
+            h.file_.close(kWriting, target_);
         } catch (const Failure&) {
-            ::unlink(target_.c_str());  // a new name, so no earlier file is lost; the content may be short
+            // A new name, so no earlier file is lost; the content may be short.
+            ::unlinkat(h.folder_, h.targetName_.c_str(), 0);
             throw;
         }
         return true;
     }
-    handle_->readyForRename(target_);
-    if (!renameWithoutReplacing(handle_->lockHolder_.get(), handle_->name_, target_)) return false;
-    handle_->name_.clear();
-    handle_->keepTimesThroughRename(target_);
+    h.readyForRename(target_);
+    if (!renameWithoutReplacing(h.folder_, h.name_, h.targetName_, target_,
+                                [&](auto rename) { return h.renamed(rename); })) {
+        return false;
+    }
+    h.name_.clear();
+    h.keepTimesThroughRename(target_);
     return true;
 }
 
 void AtomicFile::commitReplacing() {
-    handle_->readyForRename(target_);
-    if (::rename(handle_->name_.c_str(), target_.c_str()) != 0) throw nameFailure(kWriting, errno, target_);
-    handle_->name_.clear();
-    handle_->keepTimesThroughRename(target_);
+    Handle& h = *handle_;
+    h.readyForRename(target_);
+    if (!h.renamed([&] { return ::renameat(h.folder_, h.name_.c_str(), h.folder_, h.targetName_.c_str()); })) {
+        throw nameFailure(kWriting, errno, target_);
+    }
+    h.name_.clear();
+    h.keepTimesThroughRename(target_);
 }
 
 void forgetPlacementRefusals() { placementMemory().forget(); }
+
+namespace {
+
+// Removes the stale temporaries of the folder `dir` lists, whose path is
+// `path` with its trailing separator.
+void removeStaleIn(std::unique_ptr<DIR, FolderCloser> dir, const std::string& path) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) throw Failure::fromErrno(kListingFolder, errno, path);
+            return;
+        }
+        if (isTemporaryName(entry->d_name)) removeIfStale(::dirfd(dir.get()), entry->d_name, path + entry->d_name);
+    }
+}
+
+}  // namespace
+
+void removeStaleTemporaries(const OpenFolder& folder) {
+    const std::string& path = folder.path();
+    const int readable = ::openat(folder.handle().folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) throw Failure::fromErrno(kListingFolder, errno, path);
+    std::unique_ptr<DIR, FolderCloser> dir(::fdopendir(readable));
+    if (!dir) {
+        const int err = errno;
+        ::close(readable);
+        throw Failure::fromErrno(kListingFolder, err, path);
+    }
+    removeStaleIn(std::move(dir), path);
+}
 
 void removeStaleTemporaries(const std::string& folder) {
     std::unique_ptr<DIR, FolderCloser> dir(::opendir(folder.c_str()));
@@ -408,16 +434,7 @@ void removeStaleTemporaries(const std::string& folder) {
         if (errno == ENOENT) return;
         throw Failure::fromErrno(kListingFolder, errno, folder);
     }
-    const std::string prefix = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) throw Failure::fromErrno(kListingFolder, errno, folder);
-            return;
-        }
-        if (isTemporaryName(entry->d_name)) removeIfStale(::dirfd(dir.get()), entry->d_name, prefix + entry->d_name);
-    }
+    removeStaleIn(std::move(dir), withTrailingSeparator(PathStyle::Posix, folder));
 }
 
 }  // namespace platform

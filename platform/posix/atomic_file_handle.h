@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/folder_chain.h"
 #include "platform/posix/descriptor.h"
 
 namespace platform {
@@ -33,18 +34,31 @@ private:
 
     // Mode for a file made to become the temporary.
     mode_t creationMode() const noexcept;
-    // Creates the temporary under a fresh name of `folder`, locked.
-    void openNamed(const std::string& folder, const std::string& target);
+    // Creates the temporary under a fresh name of the folder, locked.
+    void openNamed(const std::string& target);
     // Gives an unnamed temporary a name of its own, locked first.
     void nameTemporary(const std::string& target);
     void setFinalPermissions(const std::string& target) const;
     // Named, with its bits, closed with its lock still held.
     void readyForRename(const std::string& target);
     void keepTimesThroughRename(const std::string& target) const;
+    // Runs `rename` (0, or -1 with errno, as renameat does), and once more
+    // with the file's last descriptor closed where the file system refuses
+    // to rename an open file (EBUSY). Returns whether it was renamed; errno
+    // tells why not.
+    template <class Rename>
+    bool renamed(Rename rename);
+
+    // The folder the file is made in, and the target's name there: every
+    // step goes through it, never again through its path.
+    int folder_ = -1;
+    std::string targetName_;
+    // The folder, where the writer gave none and it was opened by its path.
+    std::optional<OpenFolder> ownFolder_;
 
     // The temporary, open for writing; -1 once it is closed for the commit.
     Descriptor file_{-1};
-    // The path of the temporary's own name; empty while it has none.
+    // The temporary's own name in the folder; empty while it has none.
     std::string name_;
     // A second descriptor of a named temporary that keeps its lock from the
     // close until the rename; its own close reports nothing new.

@@ -1,16 +1,19 @@
 #include "platform/posix/descriptor.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/temporary_name.h"
 
 namespace platform {
 
@@ -81,6 +84,56 @@ bool lockExclusively(int fd, bool wait, Operation operation, const std::string& 
         throw Failure::fromErrno(operation, errno, path);
     }
     return true;
+}
+
+bool stillNamedBy(int fd, int folder, const std::string& name, Operation operation, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd, &open) != 0) throw Failure::fromErrno(operation, errno, path);
+    if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return false;
+        throw Failure::fromErrno(operation, errno, path);
+    }
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+namespace {
+
+void moveNamesOnInChild() {
+    moveTemporaryNamesOn(static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull);
+}
+
+}  // namespace
+
+std::string freshTemporaryName() {
+    [[maybe_unused]] static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, moveNamesOnInChild);
+        return true;
+    }();
+    return uniqueTemporaryName();
+}
+
+Descriptor createLockedTemporary(int folder, const std::string& folderPath, unsigned mode, Operation operation,
+                                 const std::string& failurePath, std::string& path) {
+    for (;;) {
+        const std::string name = freshTemporaryName();
+        Descriptor file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (file.get() < 0) {
+            if (errno == EEXIST) continue;
+            throw Failure::fromErrno(operation, errno, failurePath);
+        }
+        try {
+            lockExclusively(file.get(), true, operation, failurePath);
+            // Nothing but its own maker renames a temporary: one that is not
+            // under its name was removed, by a run that found it unlocked.
+            if (!stillNamedBy(file.get(), folder, name, operation, failurePath)) continue;
+        } catch (const Failure&) {
+            ::unlinkat(folder, name.c_str(), 0);  // made here a moment ago and written by no one
+            throw;
+        }
+        path = folderPath + name;
+        return file;
+    }
 }
 
 bool noPermissionBits(int err) noexcept {

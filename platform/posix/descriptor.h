@@ -50,6 +50,29 @@ Failure notPlainFile(Operation operation, unsigned mode, const std::string& path
 // Throws Failure of `operation` naming `path` when the lock cannot be had.
 bool lockExclusively(int fd, bool wait, Operation operation, const std::string& path);
 
+// Whether `name` in the folder open as `folder` (AT_FDCWD: `name` is a path)
+// still leads to the file open as `fd`. A lock taken on a file that another
+// program removed or replaced in the moment before guards nothing: a run
+// clearing stale temporaries takes an unlocked one for stale, and the next
+// program to lock a lock file locks the one under the name now. Throws
+// Failure of `operation` naming `path` when either cannot be looked at.
+bool stillNamedBy(int fd, int folder, const std::string& name, Operation operation, const std::string& path);
+
+// A fresh temporary name (see uniqueTemporaryName); a forked child's never
+// repeat its parent's.
+std::string freshTemporaryName();
+
+// Creates a file of a fresh temporary name in the
+// folder open as `folder` (its path `folderPath`, with its trailing
+// separator), where none stood, with `mode`, open for writing and locked,
+// and only once the name still names it after the lock; a file that lost its
+// name in that moment is given up for one of another name. Returns it, and
+// sets `path` to the folder's path and its name. Throws Failure of
+// `operation` naming `failurePath` when no file can be made or locked there;
+// none it made is then left behind.
+Descriptor createLockedTemporary(int folder, const std::string& folderPath, unsigned mode, Operation operation,
+                                 const std::string& failurePath, std::string& path);
+
 // Whether a failed chmod with `err` means the file system keeps no such
 // bits (FAT, for one): its files have the bits the drive was mounted with,
 // which is the user's choice for that drive, so there is nothing to mend.

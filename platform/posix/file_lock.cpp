@@ -7,32 +7,12 @@
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/path_rules.h"
 #include "platform/posix/descriptor.h"
 
 namespace platform {
 
 namespace {
-
-// Whether the name still leads to the file open as `fd`. A lock on a file
-// that was removed or replaced meanwhile guards nothing: the next program
-// would make or open the file now under the name and lock that.
-bool stillUnderItsName(int fd, const std::string& path) {
-    struct stat open {};
-    struct stat named {};
-    if (::fstat(fd, &open) != 0) throw Failure::fromErrno(kLocking, errno, path);
-    if (::lstat(path.c_str(), &named) != 0) {
-        if (errno == ENOENT) return false;
-        throw Failure::fromErrno(kLocking, errno, path);
-    }
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-// The folder that holds `path`.
-std::string folderOf(const std::string& path) {
-    const std::size_t cut = path.rfind('/');
-    if (cut == std::string::npos) return ".";
-    return cut == 0 ? std::string("/") : path.substr(0, cut);
-}
 
 // Whether the folder at `path`, open as `fd`, was locked or cannot be locked
 // at all: a network file system may lock only files opened for writing.
@@ -69,7 +49,7 @@ FileLock& FileLock::operator=(FileLock&&) noexcept = default;
 FileLock::~FileLock() = default;
 
 std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
-    const std::string folderPath = folderOf(path);
+    const std::string folderPath = folderOf(PathStyle::Posix, path);
     // A folder this user may write but not read cannot be opened to be
     // locked; its file's lock then stands alone.
     Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -82,7 +62,7 @@ std::optional<FileLock> FileLock::tryAcquire(const std::string& path) {
         if (!lockExclusively(file.get(), false, kLocking, path)) return std::nullopt;
         // Taken, but perhaps on a file removed or replaced in the meantime:
         // then it is taken again on the one under the name now.
-        if (stillUnderItsName(file.get(), path)) {
+        if (stillNamedBy(file.get(), AT_FDCWD, path, kLocking, path)) {
             return FileLock(std::make_unique<Held>(std::move(folder), std::move(file)));
         }
     }

@@ -15,7 +15,7 @@
 #include "platform/failure.h"
 #include "platform/posix/atomic_file_handle.h"
 #include "platform/posix/descriptor.h"
-#include "platform/posix/folder_bits.h"
+#include "platform/posix/open_folder_handle.h"
 #include "platform/posix/same_bytes.h"
 
 namespace platform {
@@ -24,9 +24,10 @@ namespace {
 
 // Refuses, before any data moves, every target that must not be replaced.
 // Returns what stands there to be replaced, if anything.
-std::optional<struct stat> checkTarget(const struct stat& source, const std::string& target) {
+std::optional<struct stat> checkTarget(const struct stat& source, const OpenFolder& folder, const std::string& target) {
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) {
+    const std::string name = target.substr(target.rfind('/') + 1);
+    if (::fstatat(folder.handle().folder.get(), name.c_str(), &st, 0) != 0) {
         if (errno == ENOENT) return std::nullopt;
         throw Failure::fromErrno(kCopyingTo, errno, target);
     }
@@ -205,7 +206,7 @@ enum class Outcome { Done, NotHeld, SourceChanged };
 // is given the times and bits a copy would have given it (a file system that
 // keeps no bits keeps its own), and nothing else is written.
 Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& there, const std::string& source,
-                       const std::string& target, UnchangedBy unchanged) {
+                       const OpenFolder& folder, const std::string& target, UnchangedBy unchanged) {
     if (!S_ISREG(there.st_mode) || there.st_size != opened.st_size) return Outcome::NotHeld;
     const bool quick = unchanged == UnchangedBy::SizeAndTime;
     if (quick && !sameTimeOnTarget(opened.st_mtim, there.st_mtim)) return Outcome::NotHeld;
@@ -214,7 +215,8 @@ Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& t
     const mode_t bits = copyPermissions(opened.st_mode, there.st_mode & 0777);
     const bool bitsDue = (there.st_mode & 0777) != bits;
     if (quick && !bitsDue) return Outcome::Done;
-    const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const std::string name = target.substr(target.rfind('/') + 1);
+    const int fd = ::openat(folder.handle().folder.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     // A backup its owner may write but not read cannot be compared; a copy
     // replaces it as it would any other.
     if (fd < 0 && (errno == EACCES || errno == EPERM)) return Outcome::NotHeld;
@@ -242,15 +244,16 @@ Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& t
 // meanwhile.
 Outcome copyOneVersion(int from, const struct stat& opened, const std::string& source, const std::string& target,
                        TargetFolder folder, WriteBack writeBack, UnchangedBy unchanged) {
+    const OpenFolder& into = *folder.open();
     const std::optional<struct stat> earlier =
-        folder == TargetFolder::JustCreated ? std::nullopt : checkTarget(opened, target);
+        folder == TargetFolder::JustCreated ? std::nullopt : checkTarget(opened, into, target);
     if (earlier) {
-        const Outcome held = keepHeldBackup(from, opened, *earlier, source, target, unchanged);
+        const Outcome held = keepHeldBackup(from, opened, *earlier, source, into, target, unchanged);
         if (held != Outcome::NotHeld) return held;
     }
     const bool newName = !earlier;
     AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing,
-                    copyPermissions(opened.st_mode, bitsOf(earlier)));
+                    copyPermissions(opened.st_mode, bitsOf(earlier)), &into);
     copyContent(from, opened, copy, source);
     if (!sameVersion(opened, statOf(from, source))) return Outcome::SourceChanged;
     copy.handle().keepTimes(opened.st_atim, opened.st_mtim, target);
@@ -260,7 +263,7 @@ Outcome copyOneVersion(int from, const struct stat& opened, const std::string& s
         // A name turned up meanwhile, or was there after all in a folder the
         // run has just made: it passes the same checks before the copy
         // replaces it, and keeps it as closed as it was.
-        copy.setPermissions(copyPermissions(opened.st_mode, bitsOf(checkTarget(opened, target))));
+        copy.setPermissions(copyPermissions(opened.st_mode, bitsOf(checkTarget(opened, into, target))));
     }
     copy.commitReplacing();
     return Outcome::Done;
@@ -275,6 +278,11 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
     Descriptor from(openOrFail(kReading, source, O_RDONLY | O_NONBLOCK | O_NOCTTY));
     struct stat opened = statOf(from.get(), source);
     if (!S_ISREG(opened.st_mode)) throw notPlainFile(kReading, opened.st_mode, source);
+    std::optional<OpenFolder> own;
+    if (folder.open() == nullptr) {
+        own = OpenFolder::holding(target, kCopyingTo);
+        folder = folder.through(*own);
+    }
     for (int tries = 1;
          copyOneVersion(from.get(), opened, source, target, folder, writeBack, unchanged) == Outcome::SourceChanged;
          ++tries) {
@@ -286,17 +294,6 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
 bool pathExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-void createFolder(const std::string& path, const std::string& model) {
-    const std::optional<mode_t> bits = modelBits(model);
-    if (::mkdir(path.c_str(), folderCreationMode(bits)) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
-    if (!bits) return;
-    // Set through the folder just made, never through a link someone put
-    // under its name meanwhile.
-    Descriptor folder(openOrFail(kCreatingFolder, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    giveModelBits(folder.get(), *bits, path);
-    folder.close(kCreatingFolder, path);
 }
 
 void deleteFile(const std::string& path) {

@@ -8,17 +8,47 @@
 #include <optional>
 
 #include "platform/failure.h"
+#include "platform/path_rules.h"
 #include "platform/posix/descriptor.h"
-#include "platform/posix/folder_bits.h"
+#include "platform/posix/open_folder_handle.h"
 
 namespace platform {
 
 namespace {
 
+// The permission bits of `model` where it names a folder; none where no
+// model is given or it is no folder (gone, for one): the new folder then
+// takes the host's default.
+std::optional<mode_t> modelBits(const std::string& model) {
+    struct stat st {};
+    if (model.empty() || ::stat(model.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return st.st_mode & 07777;
+}
+
+// The mode to make a folder with: its owner's alone while the model's bits
+// are still to come, so no one else can enter it meanwhile; else the
+// host's default.
+mode_t folderCreationMode(const std::optional<mode_t>& model) noexcept { return model ? S_IRWXU : 0777; }
+
+// Gives the folder just made, open as `folder` (for reading), the bits of
+// its model, less the umask's, with owner read, write and search added.
+void giveModelBits(int folder, mode_t model, const std::string& path) {
+    struct stat made {};
+    if (::fstat(folder, &made) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+    // The sticky bit stays, for it only narrows who may delete; the model's
+    // set-id bits do not, for they would act for the owner. A set-group bit
+    // the new folder has from its parent is the target's rule for the group
+    // of what is made in it, and stays. The umask keeps closed what it
+    // closes for any folder the user makes.
+    const mode_t bits = (model & (0777 | S_ISVTX) & ~creationMask()) | (made.st_mode & S_ISGID) | S_IRWXU;
+    if (::fchmod(folder, bits) != 0 && !noPermissionBits(errno)) {
+        throw Failure::fromErrno(kCreatingFolder, errno, path);
+    }
+}
+
 // A folder of the chain, open for the walk to go on from it.
-struct OpenFolder {
-    Descriptor descriptor;
-    struct stat status;
+struct Entered {
+    OpenFolder folder;
     bool created;
 };
 
@@ -48,8 +78,8 @@ void refuseAnotherUsersFolder(const struct stat& parent, const struct stat& fold
 // Opens, or creates and opens, the next folder of the chain in the folder
 // `parent`; none where something other than a folder or a link bears its
 // name.
-std::optional<OpenFolder> enter(const OpenFolder& parent, const ChainFolder& next) {
-    const int in = parent.descriptor.get();
+std::optional<Entered> enter(const OpenFolder& parent, const ChainFolder& next) {
+    const int in = parent.handle().folder.get();
     const char* name = next.name.c_str();
     Descriptor folder = openBelow(in, name, false);
     bool created = false;
@@ -75,35 +105,89 @@ std::optional<OpenFolder> enter(const OpenFolder& parent, const ChainFolder& nex
         return std::nullopt;
     }
     const struct stat status = statusOf(folder.get(), next.path);
-    refuseAnotherUsersFolder(parent.status, status, next.path);
+    refuseAnotherUsersFolder(parent.handle().status, status, next.path);
     if (created && bits) giveModelBits(folder.get(), *bits, next.path);
-    return OpenFolder{std::move(folder), status, created};
+    return Entered{OpenFolder(next.path + '/', std::make_unique<OpenFolder::Handle>(std::move(folder), status)),
+                   created};
 }
 
 }  // namespace
 
-bool createFolderChainBelow(const std::string& root, const std::vector<ChainFolder>& chain) {
-    if (chain.empty()) return false;
+OpenFolder::OpenFolder(std::string path, std::unique_ptr<Handle> handle) noexcept
+    : path_(std::move(path)), handle_(std::move(handle)) {}
+OpenFolder::OpenFolder(OpenFolder&&) noexcept = default;
+OpenFolder& OpenFolder::operator=(OpenFolder&&) noexcept = default;
+OpenFolder::~OpenFolder() = default;
+
+OpenFolder OpenFolder::atPath(const std::string& path, Operation operation) {
+    Descriptor folder(openOrFail(operation, path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const struct stat status = statusOf(folder.get(), path);
+    return OpenFolder(withTrailingSeparator(PathStyle::Posix, path), std::make_unique<Handle>(std::move(folder), status));
+}
+
+OpenFolder OpenFolder::again(const FolderMark& mark) {
+    OpenFolder folder = atPath(mark.path, kCopyingTo);
+    const struct stat& now = folder.handle().status;
+    // A folder made anew under the name can have the number of one removed;
+    // its owner then tells it apart, for the walk accepted none that
+    // another user could make there.
+    if (now.st_dev != mark.device || now.st_ino != mark.inode || now.st_uid != mark.owner) {
+        throw Failure(kCopyingTo, EPERM, "The folder was replaced after it was checked", mark.path);
+    }
+    return folder;
+}
+
+FolderMark OpenFolder::mark() const {
+    const struct stat& status = handle_->status;
+    return {path_, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_uid)};
+}
+
+ChainEnd createFolderChainBelow(const std::string& root, const std::vector<ChainFolder>& chain) {
     // What keeps the root from being opened keeps its first folder from
     // being made, and is told as that folder's failure, as a creation by
     // path would tell it.
-    Descriptor rootFolder(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (rootFolder.get() < 0) throw Failure::fromErrno(kCreatingFolder, errno, chain.front().path);
-    const struct stat rootStatus = statusOf(rootFolder.get(), root);
-    OpenFolder folder{std::move(rootFolder), rootStatus, false};
+    std::optional<OpenFolder> rootFolder;
+    try {
+        rootFolder = OpenFolder::atPath(root, kCreatingFolder);
+    } catch (const Failure& failure) {
+        if (!chain.empty()) throw Failure(kCreatingFolder, failure.number(), failure.description(), chain.front().path);
+        // A plain file bearing the root's name counts as present.
+        if (failure.number() == ENOTDIR) return {};
+        throw;
+    }
+    if (chain.empty()) return {false, std::move(rootFolder)};
+    OpenFolder folder = std::move(*rootFolder);
     bool created = false;
     for (std::size_t i = 0; i < chain.size(); ++i) {
-        std::optional<OpenFolder> next = enter(folder, chain[i]);
+        std::optional<Entered> next = enter(folder, chain[i]);
         if (!next) {
             // A plain file bearing a folder's name counts as present, but
             // nothing can be made inside it.
-            if (i + 1 == chain.size()) return created;
+            if (i + 1 == chain.size()) return {created, std::nullopt};
             throw Failure::fromErrno(kCreatingFolder, ENOTDIR, chain[i + 1].path);
         }
         created = created || next->created;
-        folder = std::move(*next);
+        folder = std::move(next->folder);
     }
-    return created;
+    return {created, std::move(folder)};
+}
+
+void createFolder(const std::string& path, const std::string& model) {
+    const std::optional<mode_t> bits = modelBits(model);
+    if (::mkdir(path.c_str(), folderCreationMode(bits)) != 0) throw Failure::fromErrno(kCreatingFolder, errno, path);
+    if (!bits) return;
+    // Set through the folder just made, never through a link someone put
+    // under its name meanwhile.
+    Descriptor folder(openOrFail(kCreatingFolder, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    giveModelBits(folder.get(), *bits, path);
+    folder.close(kCreatingFolder, path);
+}
+
+void createPrivateFolderChain(const std::string& folder) {
+    for (const std::string& part : folderChain(PathStyle::Posix, folder)) {
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) throw Failure::fromErrno(kCreatingFolder, errno, part);
+    }
 }
 
 }  // namespace platform

@@ -8,8 +8,9 @@
 
 #include "platform/failure.h"
 #include "platform/name_probe.h"
+#include "platform/folder_chain.h"
 #include "platform/posix/descriptor.h"
-#include "platform/temporary_name.h"
+#include "platform/posix/open_folder_handle.h"
 
 namespace platform {
 
@@ -25,25 +26,18 @@ bool found(const std::string& path) {
 }  // namespace
 
 NameMatching nameMatchingOf(const std::string& folder) {
-    const std::string prefix = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    const OpenFolder open = OpenFolder::atPath(folder, kCreatingFile);
     std::string path;
-    Descriptor probe(-1);
-    while (probe.get() < 0) {
-        path = prefix + uniqueTemporaryName();
-        probe = Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (probe.get() < 0 && errno != EEXIST) throw Failure::fromErrno(kCreatingFile, errno, path);
-    }
     // Locked, as every live temporary is, so that a run clearing stale ones
     // in the folder leaves it be.
-    try {
-        lockExclusively(probe.get(), true, kLocking, path);
-    } catch (const Failure&) {
-        ::unlink(path.c_str());  // made here a moment ago and written by no one
-        throw;
-    }
-    const NameMatching matching = matchingOfProbe(path, prefix.size(), found);
-    if (::unlink(path.c_str()) != 0) throw Failure::fromErrno(kDeleting, errno, path);
+    Descriptor probe = createLockedTemporary(open.handle().folder.get(), open.path(), 0600, kCreatingFile,
+                                             open.path(), path);
+    const NameMatching matching = matchingOfProbe(path, open.path().size(), found);
+    // Closed first: an SMB share removes no open file.
     probe.close(kDeleting, path);
+    if (::unlinkat(open.handle().folder.get(), path.c_str() + open.path().size(), 0) != 0 && errno != ENOENT) {
+        throw Failure::fromErrno(kDeleting, errno, path);
+    }
     return matching;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/failure.h"
+#include "platform/folder_chain.h"
 #include "platform/path_rules.h"
 
 namespace platform {
@@ -70,12 +71,6 @@ std::string userDataHome() {
         throw Failure(kFindingDataFolder, ENOENT, "Neither XDG_DATA_HOME nor HOME names the user's data folder", "");
     }
     return std::string(home) + "/.local/share";
-}
-
-void createPrivateFolderChain(const std::string& folder) {
-    for (const std::string& part : folderChain(PathStyle::Posix, folder)) {
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) throw Failure::fromErrno(kCreatingFolder, errno, part);
-    }
 }
 
 // The data folder holds the log and the lock: whoever else could write

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/failure.h"
+#include "platform/path_rules.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/atomic_file_handle.h"
 #include "platform/win32/system_failure.h"
@@ -19,18 +20,13 @@ namespace platform {
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string(".\\") : path.substr(0, cut + 1);
-}
-
 // A temporary under a fresh name, hidden, so that no listing shows it. It
 // is shared for reading: its handle stays open for a moment after it takes
 // the target's name, and a program reading that name meanwhile must not be
 // refused. A run clearing stale temporaries opens them unshared, which any
 // open handle still refuses.
 std::unique_ptr<AtomicFile::Handle> openTemporary(const std::string& target) {
-    const std::string folder = folderOf(target);
+    const std::string folder = folderOf(PathStyle::Windows, target);
     for (;;) {
         std::string path = folder + uniqueTemporaryName();
         const HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE | DELETE,
@@ -97,7 +93,8 @@ AtomicFile::Handle::~Handle() {
 
 // Windows keeps no permission bits: the file takes the access its folder
 // passes on, as any file made there does, so the bits have nothing to set.
-AtomicFile::AtomicFile(std::string target, Expected, std::optional<unsigned>)
+// An open folder is its path there (see OpenFolder).
+AtomicFile::AtomicFile(std::string target, Expected, std::optional<unsigned>, const OpenFolder*)
     : target_(std::move(target)), handle_(openTemporary(target_)) {}
 
 AtomicFile::~AtomicFile() = default;
@@ -145,6 +142,8 @@ void removeStaleTemporaries(const std::string& folder) {
     } while (FindNextFileW(search, &entry));
     if (GetLastError() != ERROR_NO_MORE_FILES) throw lastErrorFailure(kListingFolder, folder);
 }
+
+void removeStaleTemporaries(const OpenFolder& folder) { removeStaleTemporaries(folder.path()); }
 
 // Every Windows file system the program writes to moves a file to a new
 // name without replacing (MoveFileExW without REPLACE_EXISTING), so nothing

@@ -95,13 +95,6 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
 
 bool pathExists(const std::string& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
-// Windows keeps no permission bits: a new folder takes the access its parent
-// passes on, as every folder made there does, so the model has nothing to
-// give it.
-void createFolder(const std::string& path, const std::string&) {
-    if (!CreateDirectoryW(systemPath(path).c_str(), nullptr)) throw lastErrorFailure(kCreatingFolder, path);
-}
-
 void deleteFile(const std::string& path) {
     if (!DeleteFileW(systemPath(path).c_str())) throw lastErrorFailure(kDeleting, path);
 }

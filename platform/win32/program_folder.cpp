@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/failure.h"
+#include "platform/folder_chain.h"
 #include "platform/path_rules.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/system_failure.h"
@@ -72,14 +73,6 @@ bool writableByThisUser(const std::string& folder) {
     return true;
 }
 
-void createFolderChain(const std::string& folder) {
-    for (const std::string& part : folderChain(PathStyle::Windows, folder)) {
-        if (!CreateDirectoryW(systemPath(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-            throw lastErrorFailure(kCreatingFolder, part);
-        }
-    }
-}
-
 }  // namespace
 
 std::string programFolder() {
@@ -99,7 +92,7 @@ std::string programFolderFor(const std::string& executableFolder) {
     // A folder under the user's local application data is the user's alone
     // by the access it inherits.
     const std::string folder = programFile(knownFolder(FOLDERID_LocalAppData, "%LOCALAPPDATA%"), kUserFolderName);
-    createFolderChain(folder);
+    createPrivateFolderChain(folder);
     return folder;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/backup_log.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
+#include "platform/folder_chain.h"
 #include "platform/text_file.h"
 #include "tests/engine/backup_run_fixture.h"
 #include "tests/support/host_faults.h"
@@ -272,9 +273,9 @@ TEST(CreateFolderChain, CreatesOnlyWhatIsMissing) {
     writeFile(work / "plain", "a plain file bearing a folder's name");
 
     const platform::PathStyle style = platform::hostStyle();
-    EXPECT_TRUE(engine::CreateFolderChain(style, work / ".hidden/a/b/"));
-    EXPECT_FALSE(engine::CreateFolderChain(style, work / ".hidden/a/b/")) << "all there now";
-    EXPECT_FALSE(engine::CreateFolderChain(style, work / "plain"));
+    EXPECT_TRUE(engine::CreateFolderChain(style, work / ".hidden/a/b/").created);
+    EXPECT_FALSE(engine::CreateFolderChain(style, work / ".hidden/a/b/").created) << "all there now";
+    EXPECT_FALSE(engine::CreateFolderChain(style, work / "plain").created);
 
     EXPECT_TRUE(fs::is_directory(test_support::hostPath(work / ".hidden/a/b")));
     EXPECT_TRUE(fs::is_regular_file(test_support::hostPath(work / "plain")));

@@ -10,6 +10,7 @@
 #include "engine/backup_log.h"
 #include "engine/selection.h"
 #include "platform/file_ops.h"
+#include "platform/folder_chain.h"
 #include "platform/listing.h"
 #include "platform/path_rules.h"
 #include "platform/program_folder.h"
@@ -39,10 +40,6 @@ struct FailureCase {
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
-// A name that fits a folder but pushes the path of its copy past the host's
-// limit on a whole path.
-const std::string kLongName = std::string(200, 'n') + ".dwg";
 
 void makeFolderOf(const std::string& path) { test_support::makeFolders(path); }
 
@@ -165,23 +162,21 @@ std::vector<FailureCase> failureCases() {
     // services give them: no folder of this test comes near.
     if (platform::hostStyle() == platform::PathStyle::Windows) return cases;
     cases.push_back(
-        FailureCase{"CopyPathOverTheLengthLimit",
+        FailureCase{"MirrorPathOverTheLengthLimit",
                     [](Paths& p) {
-                        // The mirror folder just fits in a path; the copy of a
-                        // long name in it does not.
-                        while (p.target.size() + p.source.size() < 3900) p.target += "/" + std::string(100, 'd');
+                        // The target folder fits in a path; its mirror of the
+                        // source, made folder by folder, does not, so it cannot
+                        // be reached again by its path for the copies.
+                        while (p.target.size() + p.source.size() < 4100) p.target += "/" + std::string(100, 'd');
                         p.mirror = p.target + p.source + "/";
                         platform::writeLinesAtomically(platform::programFile(p.program, engine::kTargetFolderFile),
                                                        {p.target});
-                        test_support::writeFile(p.source + "/" + kLongName, "long");
                     },
                     {"{source}"},
                     kNoBoxes,
                     [](const Paths& p) {
-                        return std::vector<std::string>{p.source + "/" + kLongName +
-                                                            " - File name too long (writing " + p.mirror + kLongName +
-                                                            ")",
-                                                        p.source + "/plan.dwg - Backup Successfull"};
+                        return std::vector<std::string>{p.source + "/plan.dwg - File name too long (copying to " +
+                                                        p.mirror + ")"};
                     }});
     return cases;
 }

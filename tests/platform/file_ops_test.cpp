@@ -1,4 +1,5 @@
 #include "platform/file_ops.h"
+#include "platform/folder_chain.h"
 
 #include <gtest/gtest.h>
 

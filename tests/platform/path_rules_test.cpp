@@ -110,6 +110,11 @@ TEST(PathRules, SeparatorRootAndTrailingSeparator) {
     EXPECT_EQ(platform::withTrailingSeparator(PathStyle::Windows, "C:\\temp"), "C:\\temp\\");
     EXPECT_EQ(platform::withTrailingSeparator(PathStyle::Posix, "/tmp/"), "/tmp/");
     EXPECT_EQ(platform::withTrailingSeparator(PathStyle::Posix, ""), "/");
+    EXPECT_EQ(platform::folderOf(PathStyle::Posix, "/a/b"), "/a/");
+    EXPECT_EQ(platform::folderOf(PathStyle::Posix, "/b"), "/");
+    EXPECT_EQ(platform::folderOf(PathStyle::Posix, "b"), "./");
+    EXPECT_EQ(platform::folderOf(PathStyle::Windows, "C:\\a/b\\c"), "C:\\a/b\\");
+    EXPECT_EQ(platform::folderOf(PathStyle::Windows, "c"), ".\\");
 }
 
 TEST(PathRules, CaseRulesDifferByStyle) {

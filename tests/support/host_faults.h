@@ -4,7 +4,7 @@
 // the host calls below wrapped (tests/CMakeLists.txt); unarmed, every wrapped
 // call is the host's own. Windows has no wrapped calls: the faults that need
 // one (failNextCall, raceNextMkdir, runBeforeNextMkdirat, runAfterNextClose,
-// runBeforeNextFlock, failNextOpenOf) are POSIX's alone,
+// runBeforeNextFlock, failNextOpenOf, runBeforeNextOpenOf) are POSIX's alone,
 // and nothing is ever pending there.
 
 #include <gtest/gtest.h>
@@ -50,6 +50,11 @@ void runBeforeNextFlock(std::function<void()> action);
 // The next open of `path`, by any thread, fails with `err`; `failed`, when
 // set, then runs on that thread before the open returns.
 void failNextOpenOf(const std::string& path, int err, std::function<void()> failed = {});
+
+// Runs `action` right before the next open of `path`, by any thread, which
+// then goes on as the host's own: what another program does in the moment
+// before a folder or file is reached again by its path.
+void runBeforeNextOpenOf(const std::string& path, std::function<void()> action);
 
 // Whether a fault this thread armed has not been met yet.
 bool hostFaultPending();

@@ -203,7 +203,7 @@ TEST(CreateFolderChain, TheTargetIsReachedThroughALinkAndNoFolderBelowItIs) {
     ASSERT_EQ(symlink((work / "real").c_str(), (work / "target").c_str()), 0);
     const platform::PathStyle style = platform::PathStyle::Posix;
 
-    EXPECT_TRUE(engine::CreateFolderChain(style, platform::destinationFolder(style, work / "target", source), source));
+    EXPECT_TRUE(engine::CreateFolderChain(style, platform::destinationFolder(style, work / "target", source), source).created);
     EXPECT_TRUE(fs::is_directory(work / "real" + work.path() + "/jobs/2001"));
 
     const std::string firstBelow = work / "linked" + work.path().substr(0, work.path().find('/', 1));
@@ -304,6 +304,37 @@ TEST_F(SharedTarget, AnotherUsersTemporaryThatCannotBeRemovedIsLeftAndTheFolderB
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "drawing PLAN.DWG");
     EXPECT_EQ(test_support::temporariesUnder(target), left);
     EXPECT_EQ(logEntries(), std::vector<std::string>{backup_run_test::in(source, "PLAN.DWG") + " - Backup Successfull"});
+}
+
+// Where the folder that holds a mirror lets others rename what is in it (no
+// sticky bit), another user may put a link to a folder of theirs in place of
+// the mirror the run has just checked: the copies fail, and none lands in
+// their folder.
+TEST_F(SharedTarget, AMirrorSwappedForALinkAfterItsCheckFailsItsCopiesAndFillsNoOtherFolder) {
+    const std::string source = sourceWith("jobs", {"A.DWG", "B.DWG"});
+    makeFolders(mirror(source));
+    ASSERT_EQ(chmod(sharedMirror.c_str(), 0777), 0);
+    const std::string theirs = work / "theirs";
+    makeFolders(theirs);
+    test_support::giveTo(theirs, test_support::kSecondUser);
+    bool swapped = false;
+    test_support::runBeforeNextOpenOf(mirror(source), [&] {
+        swapped = test_support::runAs(test_support::kSecondUser, [&] {
+                      const std::string folder = mirrorFolder(source);
+                      return rename(folder.c_str(), (folder + ".moved").c_str()) == 0 &&
+                                     symlink(theirs.c_str(), folder.c_str()) == 0
+                                 ? 0
+                                 : 1;
+                  }) == 0;
+    });
+
+    EXPECT_EQ(countsOf(run({source})), Counts(2, 0, 2));
+
+    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(fs::is_empty(theirs));
+    const std::string refusal = " - The folder was replaced after it was checked (copying to " + mirror(source) + ")";
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{backup_run_test::in(source, "A.DWG") + refusal,
+                                                      backup_run_test::in(source, "B.DWG") + refusal}));
 }
 
 // Where no one else may write, the owner of a folder is never judged: the

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "platform/atomic_file.h"
+#include "platform/name_matching.h"
 #include "tests/support/child.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/other_user.h"
@@ -34,6 +35,33 @@ TEST(StaleTemporaries, AWriterBetweenItsCloseAndItsRenameStillHoldsItsTemporary)
 
     EXPECT_FALSE(test_support::hostFaultPending());
     EXPECT_EQ(readFile(target), "new");
+}
+
+// A run clearing stale temporaries may find a new one unlocked in the moment
+// before its writer locks it, and remove it: the writer makes another, and
+// neither a copy nor a look at how the folder matches names is lost.
+TEST(StaleTemporaries, OneRemovedBeforeItsWriterLocksItIsMadeAgain) {
+    TempDir dir;
+    const std::string target = dir / "PLAN.DWG";
+    writeFile(target, "earlier");
+    const auto clearStale = [&] {
+        EXPECT_EQ(test_support::runInChild([&] {
+                      platform::removeStaleTemporaries(dir.path());
+                      return 0;
+                  }),
+                  0);
+    };
+    test_support::runBeforeNextFlock(clearStale);
+    platform::AtomicFile file(target, platform::AtomicFile::Expected::Replacing);
+    EXPECT_FALSE(test_support::hostFaultPending());
+    file.write("new", 3);
+    EXPECT_NO_THROW(file.commitReplacing());
+    EXPECT_EQ(readFile(target), "new");
+
+    test_support::runBeforeNextFlock(clearStale);
+    EXPECT_NO_THROW(platform::nameMatchingOf(dir.path()));
+    EXPECT_FALSE(test_support::hostFaultPending());
+    EXPECT_EQ(test_support::temporariesUnder(dir.path()), std::vector<std::string>{});
 }
 
 // In a folder others share, what another user's killed writer left may be

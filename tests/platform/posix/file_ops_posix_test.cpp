@@ -10,6 +10,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_ops.h"
+#include "platform/folder_chain.h"
 #include "platform/process_setup.h"
 #include "tests/platform/copy_file_fixture.h"
 #include "tests/support/child.h"

@@ -65,17 +65,17 @@ protected:
 
 TEST_F(FolderChainBelow, MakesWhatIsMissingAndTakesWhatIsThere) {
     makeFolders(root + "/a/.hidden");
-    EXPECT_TRUE(platform::createFolderChainBelow(root, chainOf({"a", ".hidden", "b", "c"})));
+    EXPECT_TRUE(platform::createFolderChainBelow(root, chainOf({"a", ".hidden", "b", "c"})).created);
     EXPECT_TRUE(fs::is_directory(root + "/a/.hidden/b/c"));
-    EXPECT_FALSE(platform::createFolderChainBelow(root, chainOf({"a", ".hidden", "b", "c"}))) << "all there now";
-    EXPECT_FALSE(platform::createFolderChainBelow(root, {}));
+    EXPECT_FALSE(platform::createFolderChainBelow(root, chainOf({"a", ".hidden", "b", "c"})).created) << "all there now";
+    EXPECT_FALSE(platform::createFolderChainBelow(root, {}).created);
 }
 
 // The user chose the root; a link there is the user's own.
 TEST_F(FolderChainBelow, TheRootIsReachedThroughALink) {
     ASSERT_EQ(symlink(elsewhere.c_str(), (work / "link").c_str()), 0);
     std::vector<platform::ChainFolder> chain = {{work / "link/a", "a", {}}};
-    EXPECT_TRUE(platform::createFolderChainBelow(work / "link", chain));
+    EXPECT_TRUE(platform::createFolderChainBelow(work / "link", chain).created);
     EXPECT_TRUE(fs::is_directory(elsewhere + "/a"));
 }
 
@@ -109,7 +109,7 @@ TEST_F(FolderChainBelow, ALinkBelowTheRootIsRefusedAndNothingIsMadeThroughIt) {
 // be made inside it: the failure is that of the folder that would be.
 TEST_F(FolderChainBelow, APlainFileInTheChainIsPresentButHoldsNoFolder) {
     test_support::writeFile(root + "/a/b", "a plain file");
-    EXPECT_FALSE(platform::createFolderChainBelow(root, chainOf({"a", "b"})));
+    EXPECT_FALSE(platform::createFolderChainBelow(root, chainOf({"a", "b"})).created);
     const platform::Failure failure = failureOf({"a", "b", "c"});
     EXPECT_EQ(failure.number(), ENOTDIR);
     EXPECT_EQ(failure.path(), root + "/a/b/c");
@@ -155,7 +155,7 @@ TEST_P(FolderChainOwners, AnotherUsersFolderIsRefusedOnlyWhereOthersMayWrite) {
         EXPECT_EQ(failure.path(), root + "/a");
         EXPECT_FALSE(fs::exists(root + "/a/b"));
     } else {
-        EXPECT_TRUE(platform::createFolderChainBelow(root, chainOf({"a", "b"})));
+        EXPECT_TRUE(platform::createFolderChainBelow(root, chainOf({"a", "b"})).created);
         EXPECT_TRUE(fs::is_directory(root + "/a/b"));
     }
 }
@@ -188,7 +188,7 @@ TEST_F(FolderChainBelow, AnotherUsersFolderIsRefusedBelowASharedFolderDeepInTheC
 TEST_F(FolderChainBelow, WhatTurnsUpUnderTheNameMeanwhileIsJudgedAsAnyOther) {
     const std::string folder = root + "/a";
     test_support::runBeforeNextMkdirat([&] { makeFolders(folder); });
-    EXPECT_FALSE(platform::createFolderChainBelow(root, chainOf({"a"}))) << "made by another";
+    EXPECT_FALSE(platform::createFolderChainBelow(root, chainOf({"a"})).created) << "made by another";
     EXPECT_FALSE(test_support::hostFaultPending());
     EXPECT_TRUE(fs::is_directory(folder));
 
@@ -217,7 +217,7 @@ TEST_F(FolderChainBelow, AMadeFolderTakesItsModelsBitsLessTheUmasks) {
     makeFolders(work / "model");
     ASSERT_EQ(chmod((work / "model").c_str(), 01777), 0);
 
-    EXPECT_TRUE(platform::createFolderChainBelow(root, chainOf({"a", "b"}, work / "model")));
+    EXPECT_TRUE(platform::createFolderChainBelow(root, chainOf({"a", "b"}, work / "model")).created);
 
     EXPECT_EQ(test_support::permissionsOf(root + "/a"), static_cast<int>(01777 & ~mask));
     EXPECT_EQ(test_support::permissionsOf(root + "/a/b"), static_cast<int>(01777 & ~mask));

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -91,6 +93,29 @@ TEST_P(Placement, ANewNameFoundTakenIsLeftAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, Placement, testing::ValuesIn(kFileSystems),
                          [](const testing::TestParamInfo<FileSystemCase>& info) { return info.param.name; });
+
+// Where the kernel links no descriptor itself, an unnamed file takes its
+// name through /proc: through the table of open files of the thread that
+// holds it, which for a worker with a table of its own is not the process's.
+TEST(Placement, AnUnnamedFileIsLinkedThroughItsOwnThreadsTable) {
+    TempDir dir;
+    test_support::makeFolders(dir / "dst");
+    platform::forgetPlacementRefusals();
+    test_support::WithoutCapabilities kernel{{Capability::DescriptorLinks}};
+    std::thread worker([&] {
+        ASSERT_EQ(unshare(CLONE_FILES), 0);
+        try {
+            platform::AtomicFile file(dir / "dst/PLAN.DWG", platform::AtomicFile::Expected::NewName);
+            file.write("drawing", 7);
+            EXPECT_TRUE(file.commitAsNewName());
+        } catch (const platform::Failure& failure) {
+            ADD_FAILURE() << failure.message();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(kernel.refusedCalls(), 1) << "the descriptor's own link was tried";
+    EXPECT_EQ(readFile(dir / "dst/PLAN.DWG"), "drawing");
+}
 
 // A new run learns afresh: a drive plugged in since may have every way.
 TEST(Placement, EachRunForgetsWhatWasRefused) {

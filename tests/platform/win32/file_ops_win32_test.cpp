@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/file_ops.h"
+#include "platform/folder_chain.h"
 #include "platform/program_folder.h"
 #include "platform/atomic_file.h"
 #include "platform/listing.h"

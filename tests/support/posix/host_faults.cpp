@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/atomic_file.h"
@@ -71,10 +72,24 @@ bool openFailsNow(const char* path) {
     }
     if (failed) failed();
     errno = err;
-    return true;
+    return err != 0;  // 0: armed to run its action alone
 }
 
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
+
+// `path` as open would take it, where openat takes it in the folder open as
+// `folder`.
+std::string wholePath(int folder, const char* path) {
+    if (folder == AT_FDCWD || path[0] == '/') return path;
+    char buffer[4096];
+    const std::string link = "/proc/thread-self/fd/" + std::to_string(folder);
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (n <= 0) return path;
+    std::string whole(buffer, static_cast<std::size_t>(n));
+    if (whole != "/") whole += '/';
+    // The folder itself, as open takes a folder's path with its separator.
+    return std::string_view(path) == "." ? whole : whole + path;
+}
 
 // Runs the action armed to follow `call`, if any. It is disarmed while it
 // runs, so that the action's own calls are the host's.
@@ -110,6 +125,19 @@ std::vector<CreationModes::Creation> folderCreations;
 void recordCreation(std::vector<CreationModes::Creation>& into, const char* path, unsigned mode) {
     const std::lock_guard lock(creationsMutex);
     if (recordingCreations) into.push_back({path, mode});
+}
+
+// Whether an open with `flags` is given a mode.
+bool takesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+
+// An open of `path` (the whole path) with `flags` and `mode`, as the faults
+// armed for it have it: failed, refused or recorded, then made by `open`.
+template <class Open>
+int openAsArmed(const char* path, int flags, int mode, Open open) {
+    if (openFailsNow(path)) return -1;
+    if ((flags & O_TMPFILE) == O_TMPFILE && refused(Capability::UnnamedFiles, EOPNOTSUPP)) return -1;
+    if (takesMode(flags)) recordCreation(fileCreations, path, static_cast<unsigned>(mode));
+    return open();
 }
 
 }  // namespace
@@ -159,6 +187,10 @@ void failNextOpenOf(const std::string& path, int err, std::function<void()> fail
     armedOpen.path = path;
     armedOpen.err = err;
     armedOpen.failed = std::move(failed);
+}
+
+void runBeforeNextOpenOf(const std::string& path, std::function<void()> action) {
+    failNextOpenOf(path, 0, std::move(action));
 }
 
 bool hostFaultPending() {
@@ -223,6 +255,7 @@ int __real_close(int fd);
 int __real_fsync(int fd);
 int __real_mkdir(const char* path, mode_t mode);
 int __real_mkdirat(int dirfd, const char* path, mode_t mode);
+int __real_openat(int dirfd, const char* path, int flags, ...);
 ssize_t __real_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags);
 int __real_sync_file_range(int fd, off_t offset, off_t count, unsigned flags);
 int __real_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
@@ -235,20 +268,22 @@ ssize_t __real_write(int fd, const void* data, size_t size);
 int __real_flock(int fd, int operation);
 
 int __wrap_open(const char* path, int flags, ...) {
-    int mode = 0;
-    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
-    if ((flags & O_CREAT) != 0 || unnamed) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, int);
-        va_end(arguments);
-    }
-    if (test_support::openFailsNow(path)) return -1;
-    if (unnamed && test_support::refused(test_support::Capability::UnnamedFiles, EOPNOTSUPP)) return -1;
-    if ((flags & O_CREAT) != 0 || unnamed) {
-        test_support::recordCreation(test_support::fileCreations, path, static_cast<unsigned>(mode));
-    }
-    return __real_open(path, flags, mode);
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = test_support::takesMode(flags) ? va_arg(arguments, int) : 0;
+    va_end(arguments);
+    return test_support::openAsArmed(path, flags, mode, [&] { return __real_open(path, flags, mode); });
+}
+
+// openat as open: a path relative to a folder's descriptor is told by the
+// folder's path, so that faults and records know it by its whole path.
+int __wrap_openat(int dirfd, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = test_support::takesMode(flags) ? va_arg(arguments, int) : 0;
+    va_end(arguments);
+    return test_support::openAsArmed(test_support::wholePath(dirfd, path).c_str(), flags, mode,
+                                     [&] { return __real_openat(dirfd, path, flags, mode); });
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t size) { return __real_read(fd, buffer, test_support::limited(size)); }
