@@ -20,8 +20,10 @@ packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth c
   # The drives users back up to, formatted and mounted by the tests through
   # their FUSE drivers.
   exfatprogs exfat-fuse dosfstools fusefat ntfs-3g
-  # and a network share, served over SSH on the loopback address.
-  openssh-server openssh-client sshfs)
+  # and network shares: one served over SSH on the loopback address, and an
+  # SMB share (an office's NAS) served by smbd in a network of the test's own
+  # (ip brings its loopback up) and mounted through smbnetfs.
+  openssh-server openssh-client sshfs samba smbnetfs iproute2)
 # The package's checker, and groff and man, which render the manual page.
 packages+=(lintian groff-base man-db)
 # xprop and xwininfo, which read what the program tells the X display.

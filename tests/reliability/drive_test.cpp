@@ -1,5 +1,5 @@
 // Backups onto the drives users carry: exFAT, FAT32 and NTFS, each mounted
-// as its FUSE driver mounts a stick, and a network share. A machine that cannot mount one skips
+// as its FUSE driver mounts a stick, and network shares (SSH and SMB). A machine that cannot mount one skips
 // these tests and says why.
 
 #include <gtest/gtest.h>
@@ -41,7 +41,9 @@ struct DriveCase {
     bool refusesWindowsNames;
     // Whether the program folder, with its log, can live on the drive:
     // fusefat cannot write past the end of a file it has closed once, so
-    // no log there can grow (the kernel's own FAT driver can).
+    // no log there can grow (the kernel's own FAT driver can); smbnetfs
+    // opens no file for appending (and drops its connection to the server
+    // at the attempt).
     bool holdsTheLog;
 };
 
@@ -163,6 +165,10 @@ TEST_P(OnADrive, TwoNamesThatAreOneThereAreReportedNotLost) {
 }
 
 TEST_P(OnADrive, NamesTheDriveRefusesAreFailureLinesThatSaySo) {
+    if (GetParam().kind == DriveKind::SmbShare) {
+        // Failure lines all the same, but not the ones this test reads.
+        GTEST_SKIP() << "smbnetfs answers a name the server refuses with an I/O error, and drops its connection";
+    }
     const std::string jobs = work / "jobs";
     writeFile(jobs + "/a:b.dwg", "colon");
     writeFile(jobs + "/why?.dwg", "question");
@@ -222,6 +228,7 @@ TEST_P(OnADrive, AKilledRunLeavesEveryBackupOldOrNew) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 150)(random)));
         ::kill(pid, SIGKILL);
         test_support::exitCodeOf(pid);
+        ASSERT_TRUE(drive.answers());
         for (const auto& [name, size] : sizes) {
             const std::string now = readFile(mirror(jobs) + name);
             const std::string source = readFile(jobs + "/" + name);
@@ -239,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Drives, OnADrive,
                          testing::Values(DriveCase{DriveKind::ExFat, true, true, true},
                                          DriveCase{DriveKind::Fat32, true, true, false},
                                          DriveCase{DriveKind::Ntfs, false, false, true},
-                                         DriveCase{DriveKind::NetworkShare, false, false, true}),
+                                         DriveCase{DriveKind::NetworkShare, false, false, true},
+                                         DriveCase{DriveKind::SmbShare, true, true, false}),
                          [](const testing::TestParamInfo<DriveCase>& info) {
                              return std::string(driveKindName(info.param.kind));
                          });

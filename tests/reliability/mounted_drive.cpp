@@ -50,6 +50,7 @@ const char* driveKindName(DriveKind kind) {
         case DriveKind::Fat32: return "FAT32";
         case DriveKind::Ntfs: return "NTFS";
         case DriveKind::NetworkShare: return "NetworkShare";
+        case DriveKind::SmbShare: return "SmbShare";
     }
     return "?";
 }
@@ -92,6 +93,9 @@ void MountedDrive::mount(DriveKind kind) {
         case DriveKind::NetworkShare:
             failed = mountShare();
             break;
+        case DriveKind::SmbShare:
+            failed = mountSmbShare();
+            break;
     }
     if (failed) {
         whyNot_ = "cannot mount a " + std::string(driveKindName(kind)) + " drive: " + *failed;
@@ -131,6 +135,89 @@ std::optional<std::string> MountedDrive::mountShare() {
     return "no SSH server could be started on the loopback address";
 }
 
+// An SMB server of the test's own: smbd, in a network of its own (so that
+// its port 445 on 127.0.0.1 is nobody else's, whatever else runs on the
+// machine), serving a folder of the test's to guests; mounted with
+// smbnetfs, which reads its settings from a home folder of the test's.
+std::optional<std::string> MountedDrive::mountSmbShare() {
+    const std::string server = place_ / "smb";
+    const std::string share = server + "/share";
+    const std::string home = server + "/home";
+    for (const char* folder : {"share", "private", "lock", "state", "cache", "pid", "ncalrpc", "log", "home/.smb"}) {
+        test_support::makeFolders(server + "/" + folder);
+    }
+    // Guests reach it as nobody; what they make there is root's.
+    ::chmod(share.c_str(), 0777);
+    // Its state in folders of the test's, and the share for guests alone.
+    const std::string settings =
+        "[global]\nserver role = standalone server\nmap to guest = Bad User\n"
+        "smb ports = 445\ninterfaces = 127.0.0.1\nbind interfaces only = yes\n"
+        "load printers = no\nprintcap name = /dev/null\ndisable spoolss = yes\n"
+        "private dir = " + server + "/private\nncalrpc dir = " + server + "/ncalrpc\n" +
+        "lock directory = " + server + "/lock\nstate directory = " + server + "/state\n" +
+        "cache directory = " + server + "/cache\npid directory = " + server + "/pid\n" +
+        "log file = " + server + "/log/log.%m\n[share]\npath = " + share +
+        "\nguest ok = yes\nguest only = yes\nread only = no\nforce user = root\n";
+    test_support::writeFile(server + "/smb.conf", settings);
+    test_support::writeFile(home + "/.smb/smbnetfs.conf", "auth \"guest\" \"\"\nhost 127.0.0.1 visible=true\n");
+    // smbnetfs takes its password lines only from a file closed to others.
+    ::chmod((home + "/.smb/smbnetfs.conf").c_str(), 0600);
+
+    const std::string network = server + "/network";
+    test_support::writeFile(network, "");
+    if (auto failed = runTool({"unshare", "--net=" + network, "true"})) {
+        return "no network of its own for the SMB server: " + *failed;
+    }
+    network_ = network;
+    const std::string inNetwork = "--net=" + network;
+    if (auto failed = runTool({"nsenter", inNetwork, "ip", "link", "set", "lo", "up"})) return failed;
+    if (auto failed = runTool({"nsenter", inNetwork, toolPath("smbd"), "-s", server + "/smb.conf", "-D"})) {
+        return failed;
+    }
+    // smbnetfs finds the share of a server it is told of, by its address.
+    root_ = mountPoint_ + "/127.0.0.1/share";
+    if (auto failed = runTool({"env", "HOME=" + home, "nsenter", inNetwork, toolPath("smbnetfs"), mountPoint_, "-o",
+                               "smb_query_browsers=false"})) {
+        return failed;
+    }
+    // The server takes a moment to listen after it has started, and smbnetfs
+    // to reach the share.
+    if (answers()) return std::nullopt;
+    return "the SMB server's share never showed at " + root_ + ": port 445 not to be had?";
+}
+
+bool MountedDrive::answers() const {
+    // A folder can be made there once it does (a look at a name meanwhile
+    // is an I/O error).
+    const std::string probe = root_ + "/.answers";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::mkdir(probe.c_str(), 0700) == 0 && ::rmdir(probe.c_str()) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+void MountedDrive::stopSmbServer() {
+    struct stat network {};
+    if (::stat(network_.c_str(), &network) != 0) return;
+    // Every process in the network is the server's: smbd, its helpers and
+    // the samba-dcerpcd it starts.
+    for (int round = 0; round < 50; ++round) {
+        bool left = false;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            struct stat ns {};
+            if (::stat((entry.path() / "ns/net").c_str(), &ns) != 0 || ns.st_ino != network.st_ino) continue;
+            left = true;
+            ::kill(std::stoi(pid), round < 30 ? SIGTERM : SIGKILL);
+        }
+        if (!left) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    runTool({"umount", network_});
+}
+
 MountedDrive::~MountedDrive() {
     if (mounted_) {
         // A FUSE driver may still be busy for a moment after the test's last
@@ -143,6 +230,7 @@ MountedDrive::~MountedDrive() {
     if (!serverPidFile_.empty() && std::filesystem::exists(serverPidFile_)) {
         ::kill(std::stoi(test_support::readFile(serverPidFile_)), SIGTERM);
     }
+    if (!network_.empty()) stopSmbServer();
 }
 
 }  // namespace reliability

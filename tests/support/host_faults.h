@@ -93,7 +93,9 @@ private:
 // links, so unnamed files go too); permission bits (fchmod, ENOSYS). And one
 // of the kernel's: links of a descriptor itself (linkat with AT_EMPTY_PATH
 // refused, ENOENT, as older kernels refuse it to all but the privileged).
-enum class Capability { UnnamedFiles, NoReplaceRename, Links, PermissionBits, DescriptorLinks };
+// And one of an SMB share's: moving open files (renameat2, renameat and
+// unlinkat of a file this thread holds open refused, EBUSY).
+enum class Capability { UnnamedFiles, NoReplaceRename, Links, PermissionBits, DescriptorLinks, MovingOpenFiles };
 
 // While it lives, the host behaves as a file system without each of
 // `missing`, in every thread and in children forked meanwhile.

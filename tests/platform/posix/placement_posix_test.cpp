@@ -45,6 +45,10 @@ const FileSystemCase kFileSystems[] = {
     {"NoLinksNorNoReplaceRenameNorBits",
      {Capability::Links, Capability::NoReplaceRename, Capability::PermissionBits},
      4},
+    // An SMB share: a file takes its name, or goes, only once it is closed.
+    {"NoLinksNorNoReplaceRenameNorMovingOpenFiles",
+     {Capability::Links, Capability::NoReplaceRename, Capability::MovingOpenFiles},
+     4},
 };
 
 class Placement : public testing::TestWithParam<FileSystemCase> {
@@ -88,6 +92,16 @@ TEST_P(Placement, ANewNameFoundTakenIsLeftAsItIs) {
     EXPECT_EQ(readFile(target), "first");
     second.commitReplacing();
     EXPECT_EQ(readFile(target), "second");
+    EXPECT_EQ(test_support::temporariesUnder(dir.path()), std::vector<std::string>{});
+}
+
+// A temporary given up, its name taken or not, goes with its writer.
+TEST_P(Placement, AFileGivenUpLeavesNoTemporary) {
+    const std::string target = dir / "dst/PLAN.DWG";
+    for (const auto expected : {platform::AtomicFile::Expected::NewName, platform::AtomicFile::Expected::Replacing}) {
+        platform::AtomicFile file(target, expected);
+        file.write("part", 4);
+    }
     EXPECT_EQ(test_support::temporariesUnder(dir.path()), std::vector<std::string>{});
 }
 

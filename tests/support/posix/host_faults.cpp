@@ -1,5 +1,6 @@
 #include "tests/support/host_faults.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -76,6 +78,25 @@ bool openFailsNow(const char* path) {
 }
 
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
+
+// Whether the file `name` of the folder open as `folder` is open in this
+// thread's table of open files (only while MovingOpenFiles is missing: the
+// look costs a listing).
+bool isOpenHere(int folder, const char* name) {
+    if ((missingCapabilities.load() & bitOf(Capability::MovingOpenFiles)) == 0) return false;
+    struct stat named {};
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return false;
+    DIR* open = ::opendir("/proc/thread-self/fd");
+    if (open == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(open)) {
+        struct stat file {};
+        if (entry->d_name[0] == '.' || ::fstat(std::atoi(entry->d_name), &file) != 0) continue;
+        found = found || (file.st_dev == named.st_dev && file.st_ino == named.st_ino);
+    }
+    ::closedir(open);
+    return found;
+}
 
 // `path` as open would take it, where openat takes it in the folder open as
 // `folder`.
@@ -259,6 +280,8 @@ int __real_openat(int dirfd, const char* path, int flags, ...);
 ssize_t __real_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags);
 int __real_sync_file_range(int fd, off_t offset, off_t count, unsigned flags);
 int __real_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
+int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
+int __real_unlinkat(int folder, const char* name, int flags);
 int __real_link(const char* from, const char* to);
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int __real_fchmod(int fd, mode_t mode);
@@ -301,7 +324,24 @@ ssize_t __wrap_write(int fd, const void* data, size_t size) {
     return __real_write(fd, data, test_support::limited(size));
 }
 
+int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (test_support::isOpenHere(fromFolder, from) && test_support::refused(test_support::Capability::MovingOpenFiles, EBUSY)) {
+        return -1;
+    }
+    return __real_renameat(fromFolder, from, toFolder, to);
+}
+
+int __wrap_unlinkat(int folder, const char* name, int flags) {
+    if (test_support::isOpenHere(folder, name) && test_support::refused(test_support::Capability::MovingOpenFiles, EBUSY)) {
+        return -1;
+    }
+    return __real_unlinkat(folder, name, flags);
+}
+
 int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    if (test_support::isOpenHere(fromFolder, from) && test_support::refused(test_support::Capability::MovingOpenFiles, EBUSY)) {
+        return -1;
+    }
     if ((flags & RENAME_NOREPLACE) != 0 && test_support::refused(test_support::Capability::NoReplaceRename, EINVAL)) {
         return -1;
     }
