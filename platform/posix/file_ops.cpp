@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,12 +85,54 @@ struct stat statOf(int fd, const std::string& path) {
     return st;
 }
 
+// Where the kernel refused to copy: from which source device into which
+// target folder (EXDEV across file systems that cannot share data, ENOSYS or
+// EOPNOTSUPP on a share). Later copies there go through the buffer at once,
+// not after a refused call each, which on a network drive is a round trip
+// per file. A drive that later reuses a device number only goes without the
+// kernel's copy: the buffer's is as exact.
+class KernelCopyRefusals {
+public:
+    bool refused(dev_t source, const std::string& folder) {
+        if (!anyRefused_.load(std::memory_order_acquire)) return false;
+        const std::lock_guard lock(mutex_);
+        return refused_.count({source, folder}) != 0;
+    }
+
+    void refuse(dev_t source, const std::string& folder) {
+        const std::lock_guard lock(mutex_);
+        refused_.insert({source, folder});
+        anyRefused_.store(true, std::memory_order_release);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::pair<dev_t, std::string>> refused_;
+    std::atomic<bool> anyRefused_{false};
+};
+
+KernelCopyRefusals& kernelCopyRefusals() {
+    static KernelCopyRefusals refusals;
+    return refusals;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
 // Copies runs of a source's bytes to the same places in its copy: in the
-// kernel while it can, else through a buffer, for good, across file systems
+// kernel where it can, else through a buffer, for good, across file systems
 // that cannot share data.
 class RangeCopier {
 public:
-    RangeCopier(int from, AtomicFile& to, const std::string& source) : from_(from), to_(to), source_(source) {}
+    RangeCopier(int from, dev_t device, AtomicFile& to, const std::string& source)
+        : from_(from),
+          device_(device),
+          to_(to),
+          source_(source),
+          folder_(folderOf(to.target())),
+          inKernel_(!kernelCopyRefusals().refused(device, folder_)) {}
 
     // Copies the bytes [offset, end). Returns where the copied bytes end:
     // `end`, or sooner where the source ends sooner, for it has shrunk.
@@ -111,6 +156,7 @@ private:
             if (errno == EINTR) continue;
             if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
                 inKernel_ = false;
+                kernelCopyRefusals().refuse(device_, folder_);
                 return offset;
             }
             // A full target, or one over its limits, is the target's failure.
@@ -139,9 +185,11 @@ private:
     }
 
     const int from_;
+    const dev_t device_;
     AtomicFile& to_;
     const std::string& source_;
-    bool inKernel_ = true;
+    const std::string folder_;
+    bool inKernel_;
     std::vector<char> buffer_;
 };
 
@@ -166,7 +214,7 @@ std::optional<std::pair<off_t, off_t>> nextData(int from, off_t offset, off_t si
 // keeps growing cannot keep the copy going.
 void copyContent(int from, const struct stat& opened, AtomicFile& to, const std::string& source) {
     const off_t size = opened.st_size;
-    RangeCopier copier(from, to, source);
+    RangeCopier copier(from, opened.st_dev, to, source);
     off_t copied = 0;
     // A file with a block for every byte has no hole to look for (st_blocks
     // counts 512-byte units).

@@ -253,6 +253,8 @@ struct SparseCase {
 
 TEST_P(CopyFile, ASparseSourceStaysSparseWithItsBytesEqual) {
     constexpr off_t kSize = 64 << 20;
+    // Refused once, the kernel's copy is not tried in that folder again.
+    bool refused = false;
     for (const bool inKernel : {true, false}) {
         for (const SparseCase& c : {
                  SparseCase{"data at the start, in the middle and at the end", {0, kSize / 2, kSize - 4096}},
@@ -263,7 +265,10 @@ TEST_P(CopyFile, ASparseSourceStaysSparseWithItsBytesEqual) {
             SCOPED_TRACE(std::string(c.what) + (inKernel ? ", copied in the kernel" : ", across file systems"));
             writeSparseFile(source(), kSize, c.dataAt);
             if (allocatedBytes(source()) >= kSize / 64) GTEST_SKIP() << "this file system keeps no holes";
-            if (!inKernel) test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
+            if (!inKernel && !refused) {
+                test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
+                refused = true;
+            }
             platform::copyFile(source(), target());
             EXPECT_FALSE(test_support::hostFaultPending());
             EXPECT_LT(allocatedBytes(target()), kSize / 64);
@@ -280,6 +285,23 @@ TEST_P(CopyFile, ACopyIntoAnotherFileSystemGoesThroughABufferWithItsBytesEqual) 
     platform::copyFile(source(), target());
     EXPECT_FALSE(test_support::hostFaultPending());
     EXPECT_TRUE(sameBytes(target(), source()));
+}
+
+// A network drive answers each refused call with a round trip: the kernel's
+// copy refused into a folder is not tried there again, though it still is
+// into another.
+TEST_P(CopyFile, AKernelCopyRefusedIntoAFolderIsNotTriedThereAgain) {
+    test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
+    platform::copyFile(source(), target());
+    EXPECT_FALSE(test_support::hostFaultPending());
+    bool tried = false;
+    test_support::runAfterCalls(test_support::HostCall::CopyFileRange, 1, [&] { tried = true; });
+    platform::copyFile(source(), dir / "dst/OTHER.DWG");
+    EXPECT_FALSE(tried);
+    EXPECT_EQ(readFile(dir / "dst/OTHER.DWG"), "new drawing");
+    makeFolders(dir / "elsewhere");
+    platform::copyFile(source(), dir / "elsewhere/PLAN.DWG");
+    EXPECT_TRUE(tried);
 }
 
 // An early write back that the host refuses for an error already known
