@@ -13,6 +13,7 @@ import argparse
 import datetime
 import os
 import platform
+import random
 import shutil
 import statistics
 import subprocess
@@ -31,6 +32,10 @@ class Fixture:
     folders: int
     files_per_folder: int
     file_size: int
+    # "first": a run into an empty target; "second": runs over a target that
+    # holds a first run's copies; "sshfs": a first run into a share mounted
+    # over SSH; "cores": a first run kept to a few cores by taskset.
+    kind: str = "first"
 
     @property
     def files(self):
@@ -50,6 +55,10 @@ FIXTURES = [
     Fixture("one-2g", "one 2 GiB", 1, 1, 2048 * MIB),
     Fixture("one-folder", "one folder", 1, 10000, 64 * 1024),
     Fixture("three-folders", "three folders", 3, 3000, 64 * 1024),
+    Fixture("second-many-small", "second many small", 20, 500, 64 * 1024, "second"),
+    Fixture("second-few-large", "second few large", 4, 10, 32 * MIB, "second"),
+    Fixture("sshfs-many-small", "sshfs many small", 20, 500, 64 * 1024, "sshfs"),
+    Fixture("cores-many-small", "5 cores many small", 20, 500, 64 * 1024, "cores"),
 ]
 
 # Random data is written in pieces, so a large file needs no more memory than one.
@@ -61,6 +70,7 @@ class Measurement:
     seconds: float
     peak_rss_kib: int | None = None
     longest_gap_seconds: float | None = None  # window runs: the longest the window served no events
+    workers: int | None = None  # engine runs: how many workers the run had
 
 
 @dataclass
@@ -115,14 +125,17 @@ def flush(path):
     subprocess.run(["sync", "-f", path], check=True)
 
 
-def shell_copy(command, fixture_sources, target):
+def shell_copy(command, fixture_sources, target, whole_folders=False):
     """One shell that makes each mirrored folder and copies that folder's
-    drawings into it with `command` (the shell lists them, as the run does)."""
+    drawings into it with `command` (the shell lists them, as the run does),
+    or, with `whole_folders`, runs `command` SOURCE/ DESTINATION/ (a tool
+    that lists the folder itself)."""
     lines = ["set -e"]
     for source in fixture_sources:
         destination = mirror_of(target, source)
         lines.append(f"mkdir -p '{destination}'")
-        lines.append(f"{command} '{source}'/*.dwg '{destination}/'")
+        what = f"'{source}/'" if whole_folders else f"'{source}'/*.dwg"
+        lines.append(f"{command} {what} '{destination}/'")
     return "\n".join(lines)
 
 
@@ -176,7 +189,9 @@ def run_program(program, options, program_folder, target, sources, environment=N
         fail(f"{os.path.basename(program)} failed ({done.returncode}): {done.stderr.strip()} {done.stdout.strip()}")
     fields = dict(item.split("=", 1) for item in done.stdout.split())
     gap = fields.get("longest_gap_seconds")
-    return Measurement(float(fields["seconds"]), int(fields["peak_rss_kib"]), None if gap is None else float(gap))
+    workers = fields.get("workers")
+    return Measurement(float(fields["seconds"]), int(fields["peak_rss_kib"]), None if gap is None else float(gap),
+                       None if workers is None else int(workers))
 
 
 def run_unattended(program, program_folder, target, sources):
@@ -209,13 +224,14 @@ UNATTENDED_FIXTURES = {"one-folder"}
 # file system; without it, the run is the copying alone, as cp's is.
 # "engine ×N" runs with N workers; "engine" with the default count.
 WORKER_COUNTS = [1, 2, 4, 8, 12]
-DEFAULT_WORKERS = min(12, os.cpu_count() or 1)
+DEFAULT_WORKERS = min(12, len(os.sched_getaffinity(0)))
 WORKER_NAMES = [f"engine ×{n}" for n in WORKER_COUNTS if n != DEFAULT_WORKERS]
 LATE_WRITE_BACK = "engine + flush, late write back"
 ALL_NAMES = ["engine", *WORKER_NAMES, "engine + flush", LATE_WRITE_BACK, "window", "window + flush", UNATTENDED,
              "cp", "cp + sync -f",
              "parallel -j8 cp", "xargs -P8 cp", "rsync -t", "dd floor"]
-TOOLS = ["cp", "parallel", "xargs", "rsync", "dd", "sync"]
+TOOLS = ["cp", "parallel", "xargs", "rsync", "rclone", "dd", "sync", "taskset"]
+SHARE_TOOLS = ["sshd", "sshfs", "ssh-keygen", "fusermount"]
 
 
 def workers_matter(fixture):
@@ -288,6 +304,16 @@ def check_copied(fixture, sources, target):
             fail(f"{mirror_of(target, source)} holds {len(copied)} drawings, not {fixture.files_per_folder}")
 
 
+def fresh_run_folder(work, name):
+    """A new folder for one run, with an empty target and program folder in it."""
+    run_folder = os.path.join(work, name)
+    target = os.path.join(run_folder, "target")
+    program_folder = os.path.join(run_folder, "program")
+    os.makedirs(target)
+    os.makedirs(program_folder)
+    return run_folder, target, program_folder
+
+
 def bench_fixture(fixture, fixture_root, work, contenders, rounds, log):
     sources = source_folders(fixture_root, fixture)
     results = Results()
@@ -298,11 +324,7 @@ def bench_fixture(fixture, fixture_root, work, contenders, rounds, log):
             if previous:
                 shutil.rmtree(previous)
             serial += 1
-            run_folder = os.path.join(work, f"run-{serial}")
-            target = os.path.join(run_folder, "target")
-            program_folder = os.path.join(run_folder, "program")
-            os.makedirs(target)
-            os.makedirs(program_folder)
+            run_folder, target, program_folder = fresh_run_folder(work, f"run-{serial}")
             if os.stat(target).st_dev != os.stat(sources[0]).st_dev:
                 fail(f"{target} and {sources[0]} are not on one file system")
             # Every contender starts with nothing of the previous one waiting
@@ -317,6 +339,203 @@ def bench_fixture(fixture, fixture_root, work, contenders, rounds, log):
     if previous:
         shutil.rmtree(previous)
     return results
+
+
+# The second run: every contender first copies the fixture into a fresh
+# target itself (untimed), as the evening before; then it runs again over
+# what it left, timed, with nothing changed, or with CHANGED_SHARE of the
+# backups older than their sources and of other bytes (of the same size), as
+# where that share of the drawings was saved since. "engine before" is the
+# program's engine as it was before backups that hold their sources were
+# passed over (bench.sh's BENCH_BEFORE), where one is built.
+SCENARIOS = ["unchanged", "1 % changed"]
+CHANGED_SHARE = 100  # one backup in so many
+SECOND_NAMES = ["engine", "engine --quick", "engine + flush", "engine --quick + flush", "engine before",
+                "rsync -a", "rclone copy"]
+
+
+def backups_of(fixture_sources, target):
+    return sorted(e.path for source in fixture_sources for e in os.scandir(mirror_of(target, source))
+                  if e.name.endswith(".dwg"))
+
+
+def age_some(backups):
+    """CHANGED_SHARE of the backups, spread over them, get other bytes and a
+    time an hour before their sources'; returns how many."""
+    aged = backups[::CHANGED_SHARE]
+    for path in aged:
+        size = os.path.getsize(path)
+        with open(path, "r+b") as out:
+            out.write(os.urandom(min(size, 4096)))
+        before = os.stat(path).st_mtime_ns - 3600 * 10**9
+        os.utime(path, ns=(before, before))
+    return len(aged)
+
+
+def written(snapshot):
+    """How many of the backups in `snapshot` (path -> (inode, change time))
+    were written or replaced since."""
+    count = 0
+    for path, was in snapshot.items():
+        st = os.stat(path)
+        if (st.st_ino, st.st_ctime_ns) != was:
+            count += 1
+    return count
+
+
+class SecondRuns:
+    """The contenders of the second run, each over the copies of its own first run."""
+
+    def __init__(self, contenders, before):
+        self.contenders = contenders
+        self.before = None if before is None else os.path.join(os.path.abspath(before), "bench", "engine_run")
+        self.names = [n for n in SECOND_NAMES if n != "engine before" or self.before]
+
+    def run(self, name, sources, target, program_folder):
+        if name.startswith("engine"):
+            program, _, flush_part = name.partition(" + ")
+            options = [] if flush_part == "flush" else ["--no-flush"]
+            if "--quick" in program:
+                options.append("--quick")
+            binary = self.before if program == "engine before" else self.contenders.engine_run
+            return run_program(binary, options, program_folder, target, sources)
+        if name == "rsync -a":
+            return timed(["bash", "-c", shell_copy("rsync -a", sources, target)])
+        if name == "rclone copy":
+            return timed(["bash", "-c", shell_copy("rclone copy -q", sources, target, whole_folders=True)])
+        raise ValueError(name)
+
+
+def bench_second(fixture, fixture_root, work, second, rounds, log):
+    """Results for each scenario, and the backups each contender wrote in its last round."""
+    sources = source_folders(fixture_root, fixture)
+    results = {scenario: Results() for scenario in SCENARIOS}
+    writes = {}
+    serial = 0
+    for round_number in range(rounds):
+        for scenario in SCENARIOS:
+            for name in second.names:
+                serial += 1
+                run_folder, target, program_folder = fresh_run_folder(work, f"second-{serial}")
+                second.run(name, sources, target, program_folder)
+                check_copied(fixture, sources, target)
+                backups = backups_of(sources, target)
+                aged = age_some(backups) if scenario != "unchanged" else 0
+                flush(work)
+                snapshot = {path: (st.st_ino, st.st_ctime_ns) for path in backups for st in [os.stat(path)]}
+                measurement = second.run(name, sources, target, program_folder)
+                results[scenario].add(name, measurement)
+                writes[(scenario, name)] = (written(snapshot), aged, len(backups))
+                shutil.rmtree(run_folder)
+                log(f"  {fixture.key} round {round_number + 1}/{rounds} {scenario} {name}: "
+                    f"{measurement.seconds:.3f} s, {writes[(scenario, name)][0]} of {len(backups)} written")
+    return results, writes
+
+
+# The share is served by an SSH server of the benchmark's own on the loopback
+# address, with keys made for it, and mounted with sshfs, as the drive tests
+# mount theirs.
+class SshShare:
+    def __init__(self, work):
+        self.place = os.path.join(work, "ssh")
+        self.mount_point = os.path.join(self.place, "mount")
+        self.server_pid = os.path.join(self.place, "server.pid")
+
+    def __enter__(self):
+        keys = self.place
+        share = os.path.join(self.place, "share")
+        os.makedirs(share)
+        os.makedirs(self.mount_point)
+        for key in ("host", "user"):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", os.path.join(keys, key)], check=True)
+        shutil.copy(os.path.join(keys, "user.pub"), os.path.join(keys, "authorized"))
+        os.makedirs("/run/sshd", exist_ok=True)
+        for attempt in range(5):
+            port = str(random.randint(20000, 60000))
+            with open(os.path.join(keys, "config"), "w") as out:
+                out.write(f"ListenAddress 127.0.0.1\nPort {port}\nHostKey {keys}/host\n"
+                          f"AuthorizedKeysFile {keys}/authorized\nPidFile {self.server_pid}\n"
+                          "PermitRootLogin prohibit-password\nPasswordAuthentication no\n"
+                          "StrictModes no\nUsePAM no\nSubsystem sftp internal-sftp\n")
+            if subprocess.run(["/usr/sbin/sshd", "-f", os.path.join(keys, "config"), "-E",
+                               os.path.join(keys, "server.log")]).returncode != 0:
+                continue
+            subprocess.run(["sshfs", "-p", port, "-o",
+                            f"IdentityFile={keys}/user,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
+                            "BatchMode=yes", f"root@127.0.0.1:{share}", self.mount_point], check=True)
+            return self
+        fail("no SSH server could be started on the loopback address")
+
+    def __exit__(self, *_):
+        subprocess.run(["fusermount", "-u", self.mount_point])
+        if os.path.exists(self.server_pid):
+            with open(self.server_pid) as pid:
+                os.kill(int(pid.read().strip()), 15)
+
+
+SHARE_NAMES = ["engine", "engine before", "xargs -P8 cp"]
+
+
+def bench_share(fixture, fixture_root, work, contenders, second, rounds, log):
+    """A first run into a fresh folder of the share for each contender, none flushed."""
+    sources = source_folders(fixture_root, fixture)
+    results = Results()
+    names = [n for n in SHARE_NAMES if n != "engine before" or second.before]
+    with SshShare(work) as share:
+        serial = 0
+        for round_number in range(rounds):
+            for name in names:
+                serial += 1
+                target = os.path.join(share.mount_point, f"run-{serial}")
+                program_folder = os.path.join(work, f"share-program-{serial}")
+                os.makedirs(target)
+                os.makedirs(program_folder)
+                flush(work)
+                if name == "xargs -P8 cp":
+                    measurement = timed(["bash", "-c", xargs_copy(sources, target)])
+                else:
+                    binary = second.before if name == "engine before" else contenders.engine_run
+                    measurement = run_program(binary, ["--no-flush"], program_folder, target, sources)
+                results.add(name, measurement)
+                if round_number == 0:
+                    check_copied(fixture, sources, target)
+                shutil.rmtree(target)
+                shutil.rmtree(program_folder)
+                log(f"  {fixture.key} round {round_number + 1}/{rounds} {name}: {measurement.seconds:.3f} s")
+    return results
+
+
+# The cores a run is kept to: five of those the process may use.
+KEPT_CORES = 5
+CORE_NAMES = ["engine", "engine ×12", "xargs -P8 cp"]
+
+
+def bench_cores(fixture, fixture_root, work, contenders, rounds, log):
+    """First runs, none flushed, each under taskset to KEPT_CORES cores; the
+    engine with the workers it picks, and with 12 as it picked before."""
+    sources = source_folders(fixture_root, fixture)
+    cores = sorted(os.sched_getaffinity(0))[:KEPT_CORES]
+    kept = ["taskset", "-c", ",".join(str(core) for core in cores)]
+    results = Results()
+    workers = None
+    serial = 0
+    for round_number in range(rounds):
+        for name in CORE_NAMES:
+            serial += 1
+            run_folder, target, program_folder = fresh_run_folder(work, f"cores-{serial}")
+            flush(work)
+            if name == "xargs -P8 cp":
+                measurement = timed([*kept, "bash", "-c", xargs_copy(sources, target)])
+            else:
+                options = ["--no-flush"] + (["--workers", "12"] if name == "engine ×12" else [])
+                measurement = run_program(kept[0], [*kept[1:], contenders.engine_run, *options], program_folder,
+                                          target, sources)
+                if name == "engine":
+                    workers = measurement.workers
+            results.add(name, measurement)
+            shutil.rmtree(run_folder)
+            log(f"  {fixture.key} round {round_number + 1}/{rounds} {name}: {measurement.seconds:.3f} s")
+    return results, workers
 
 
 def seconds(value):
@@ -350,7 +569,104 @@ def mib(value):
     return "n/a" if value is None else f"{value:.1f} MiB"
 
 
-def report(all_results, contenders, starts, rounds, work, minutes):
+def second_tables(second_results):
+    """The second runs, one table of times and one of ratios per scenario."""
+    out = []
+    out.append("Second runs: each contender first copies the fixture into a fresh target (untimed, as the evening "
+               "before), then runs again over what it left: with nothing changed, and with one backup in "
+               f"{CHANGED_SHARE} (spread over them) of other bytes and an hour older than its source, as where that "
+               "share of the drawings was saved since. `engine` compares the bytes of each backup of its source's "
+               "size (the default), `engine --quick` trusts size and time; both without the run's closing flush "
+               "unless `+ flush`. `engine before` is the engine as it was before backups that hold their sources "
+               "were passed over, built from BENCH_BEFORE, interleaved with the others in every round. `rsync -a` "
+               "runs once per folder, `rclone copy` once per folder with its defaults (size and time). "
+               "`written` counts the backups whose inode or change time moved in the timed run, of those there.")
+    out.append("")
+    for scenario in SCENARIOS:
+        header = ["fixture", *[f"{name}, {scenario}" for name in SECOND_NAMES],
+                  f"engine written, {scenario}", f"engine --quick written, {scenario}"]
+        out.append("| " + " | ".join(header) + " |")
+        out.append("|" + "---|" * len(header))
+        for fixture, (results, writes) in second_results:
+            row = [fixture.title]
+            row += [seconds(results[scenario].median(name)) + (" s" if name in results[scenario].times else "")
+                    for name in SECOND_NAMES]
+            for name in ("engine", "engine --quick"):
+                count = writes.get((scenario, name))
+                row.append("n/a" if count is None else f"{count[0]:,} of {count[2]:,}")
+            out.append("| " + " | ".join(row) + " |")
+        out.append("")
+    pairs = [("engine --quick", "rsync -a"), ("engine", "rsync -a"), ("engine", "engine before"),
+             ("engine + flush", "engine before"), ("rclone copy", "rsync -a")]
+    header = ["fixture", *[f"{a} / {b}, {scenario}" for scenario in SCENARIOS for a, b in pairs]]
+    out.append("| " + " | ".join(header) + " |")
+    out.append("|" + "---|" * len(header))
+    for fixture, (results, _) in second_results:
+        out.append(f"| {fixture.title} | " + " | ".join(ratio(results[scenario].paired_ratio(a, b))
+                                                          for scenario in SCENARIOS for a, b in pairs) + " |")
+    out.append("")
+    return out
+
+
+def share_tables(share_results, cores_results):
+    out = []
+    out.append("A share over SSH (sshfs, an SSH server of the benchmark's own on the loopback address serving a "
+               "folder of the same disk): each contender copies the fixture into a fresh folder of the share, "
+               "none flushed. Kept to cores: each run under `taskset -c` to the first "
+               f"{KEPT_CORES} cores the benchmark may use, none flushed; `engine` with the workers it picks, "
+               "`engine ×12` with the 12 it took before from the machine's cores.")
+    out.append("")
+    header = ["fixture", *SHARE_NAMES, "engine / xargs -P8 cp", "engine before / xargs -P8 cp"]
+    out.append("| " + " | ".join(header) + " |")
+    out.append("|" + "---|" * len(header))
+    for fixture, results in share_results:
+        row = [fixture.title] + [seconds(results.median(n)) + (" s" if n in results.times else "") for n in SHARE_NAMES]
+        row += [ratio(results.paired_ratio("engine", "xargs -P8 cp")),
+                ratio(results.paired_ratio("engine before", "xargs -P8 cp"))]
+        out.append("| " + " | ".join(row) + " |")
+    out.append("")
+    header = ["fixture", *CORE_NAMES, "engine workers", "engine / engine ×12", "engine / xargs -P8 cp"]
+    out.append("| " + " | ".join(header) + " |")
+    out.append("|" + "---|" * len(header))
+    for fixture, results, workers in cores_results:
+        row = [fixture.title] + [seconds(results.median(n)) + (" s" if n in results.times else "") for n in CORE_NAMES]
+        row += ["n/a" if workers is None else str(workers), ratio(results.paired_ratio("engine", "engine ×12")),
+                ratio(results.paired_ratio("engine", "xargs -P8 cp"))]
+        out.append("| " + " | ".join(row) + " |")
+    out.append("")
+    return out
+
+
+def later_run_lines(second_results, share_results, cores_results):
+    lines = []
+    for fixture, (results, writes) in second_results:
+        unchanged = results["unchanged"]
+        value = unchanged.paired_ratio("engine --quick", "rsync -a")
+        lines.append(f"{fixture.title}, unchanged, engine --quick ≤ 1.00 × rsync -a: {ratio(value, TARGET_PLACES)} "
+                     f"({verdict(value, 1.0)})")
+        value = unchanged.paired_ratio("engine", "engine before")
+        if value is not None:
+            lines.append(f"{fixture.title}, unchanged, engine ≤ 0.50 × engine before: "
+                         f"{ratio(value, TARGET_PLACES)} ({verdict(value, 0.5)})")
+        for scenario in SCENARIOS:
+            for name in ("engine", "engine --quick"):
+                count = writes.get((scenario, name))
+                if count is None:
+                    continue
+                done, aged, total = count
+                lines.append(f"{fixture.title}, {scenario}, {name} writes only the changed backups: {done:,} of "
+                             f"{total:,} written, {aged:,} changed ({'held' if done == aged else 'NOT held'})")
+    for fixture, results in share_results:
+        value = results.paired_ratio("engine", "xargs -P8 cp")
+        lines.append(f"{fixture.title}, engine ≤ 0.80 × xargs -P8 cp: {ratio(value, TARGET_PLACES)} "
+                     f"({verdict(value, 0.8)})")
+    for fixture, results, workers in cores_results:
+        lines.append(f"{fixture.title}, engine workers = the {KEPT_CORES} cores it may use: "
+                     f"{'n/a' if workers is None else workers} ({'held' if workers == KEPT_CORES else 'NOT held'})")
+    return lines
+
+
+def report(all_results, contenders, starts, rounds, work, minutes, later=((), (), ())):
     """The figures as Markdown: times, ratios, worker counts, memory, the
     window's longest gaps, its start with many saved folders, and the targets."""
     has_window = contenders.has_window
@@ -417,6 +733,9 @@ def report(all_results, contenders, starts, rounds, work, minutes):
             out.append(f"| {fixture.title} | " + " | ".join(ratio(results.paired_ratio(engine_name(n), "cp"))
                                                               for n in WORKER_COUNTS) + " |")
     out.append("")
+    second_results, share_results, cores_results = later
+    out += second_tables(second_results)
+    out += share_tables(share_results, cores_results)
     if has_window:
         out.append("The longest time the window's thread went without serving its events during a window run, "
                    "from the click to the summary (a precise timer every 5 ms; the highest over the rounds):")
@@ -434,7 +753,8 @@ def report(all_results, contenders, starts, rounds, work, minutes):
         out.append("")
     out.append("Targets:")
     out.append("")
-    out += [f"- {line}" for line in target_lines(all_results, programs, starts)]
+    lines = target_lines(all_results, programs, starts) + later_run_lines(*later)
+    out += [f"- {line}" for line in sorted(lines, key=lambda line: fixture_rank(target_fixtures(line)))]
     return "\n".join(out)
 
 
@@ -692,15 +1012,18 @@ def main():
     parser.add_argument("--only", nargs="+", choices=[f.key for f in FIXTURES],
                         help="benchmark only these fixtures; with --readme, their rows replace or join those there")
     parser.add_argument("--readme", help="write the figures into this README's Benchmark section")
+    parser.add_argument("--before", help="build folder holding bench/engine_run of an earlier version, "
+                        "timed beside this one in the second runs and on the share")
     options = parser.parse_args()
 
     fixtures = [f for f in FIXTURES if not options.only or f.key in options.only]
     contenders = Contenders(options.build, os.access(os.path.join(options.build, "bench", "window_run"), os.X_OK))
     if not os.access(contenders.engine_run, os.X_OK):
         fail(f"{contenders.engine_run} is missing: build first")
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    tools = TOOLS + (SHARE_TOOLS if any(f.kind == "sshfs" for f in fixtures) else [])
+    missing = [tool for tool in tools if shutil.which(tool) is None and not os.access(f"/usr/sbin/{tool}", os.X_OK)]
     if missing:
-        fail(f"missing {', '.join(missing)}: scripts/setup.sh parallel installs them")
+        fail(f"missing {', '.join(missing)}: scripts/bench.sh installs them")
     need = sum(f.bytes for f in fixtures) + 2 * max(f.bytes for f in fixtures) + 512 * MIB
     free = shutil.disk_usage(options.dir).free
     if free < need:
@@ -719,14 +1042,25 @@ def main():
             make_fixture(fixture_root, fixture)
         flush(work)
         all_results = []
+        second = SecondRuns(contenders, options.before)
+        later = ([], [], [])
         for fixture in fixtures:
-            all_results.append((fixture, bench_fixture(fixture, fixture_root, work, contenders, options.rounds, log)))
+            if fixture.kind == "second":
+                later[0].append((fixture, bench_second(fixture, fixture_root, work, second, options.rounds, log)))
+            elif fixture.kind == "sshfs":
+                later[1].append((fixture, bench_share(fixture, fixture_root, work, contenders, second,
+                                                      options.rounds, log)))
+            elif fixture.kind == "cores":
+                later[2].append((fixture, *bench_cores(fixture, fixture_root, work, contenders, options.rounds, log)))
+            else:
+                all_results.append((fixture, bench_fixture(fixture, fixture_root, work, contenders, options.rounds,
+                                                           log)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     starts = measure_starts(options.build, log) if contenders.has_window else {}
 
     section = report(all_results, contenders, starts, options.rounds, options.dir,
-                     (time.monotonic() - began) / 60)
+                     (time.monotonic() - began) / 60, later)
     print(section)
     if options.readme:
         write_readme_section(options.readme, section, options.only and [f.key for f in fixtures])
