@@ -263,6 +263,9 @@ Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& t
     const mode_t bits = copyPermissions(opened.st_mode, there.st_mode & 0777);
     const bool bitsDue = (there.st_mode & 0777) != bits;
     if (quick && !bitsDue) return Outcome::Done;
+    // Another user's backup in a folder both may write cannot take our time
+    // or bits; a copy replaces it, as it always did.
+    if ((timesDue || bitsDue) && there.st_uid != ::geteuid() && ::geteuid() != 0) return Outcome::NotHeld;
     const std::string name = target.substr(target.rfind('/') + 1);
     const int fd = ::openat(folder.handle().folder.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     // A backup its owner may write but not read cannot be compared; a copy

@@ -10,6 +10,7 @@
 #include "tests/platform/copy_file_fixture.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 using copy_file_test::CopyFile;
@@ -96,6 +97,31 @@ TEST_P(CopyFile, AnEqualBackupTakesTheTimeAndBitsACopyWouldHave) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_TRUE(sameTime(after.st_mtim, statOf(source()).st_mtim));
     EXPECT_EQ(permissionsOf(target()), 0600);
+}
+
+// Another user's equal backup, in a folder both may write, cannot take this
+// user's time: a copy replaces it, as before.
+TEST_P(CopyFile, AnEqualBackupOfAnotherUserWithAnotherTimeIsReplaced) {
+    if (!test_support::canActAsOtherUsers()) GTEST_SKIP() << "only root can act as other users";
+    writeFile(target(), "new drawing");
+    test_support::setModificationTime(target(), kSourceTime - 3600);
+    test_support::giveTo(target(), test_support::kSecondUser);
+    ASSERT_EQ(chmod((dir / "dst").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(source().c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "src").c_str(), 0755), 0);
+    EXPECT_EQ(test_support::runAs(test_support::kOtherUser,
+                                  [&] {
+                                      try {
+                                          platform::copyFile(source(), target());
+                                      } catch (const platform::Failure&) {
+                                          return 1;
+                                      }
+                                      return 0;
+                                  }),
+              0);
+    EXPECT_EQ(statOf(target()).st_uid, test_support::kOtherUser);
+    EXPECT_EQ(test_support::modificationTime(target()), kSourceTime);
 }
 
 // The backup is still the user's to keep, however equal it is.
