@@ -33,8 +33,9 @@ class Fixture:
     files_per_folder: int
     file_size: int
     # "first": a run into an empty target; "second": runs over a target that
-    # holds a first run's copies; "sshfs": a first run into a share mounted
-    # over SSH; "cores": a first run kept to a few cores by taskset.
+    # holds a first run's copies; "sshfs" and "smb": a first run into a share
+    # mounted over SSH or SMB; "cores": a first run kept to a few cores by
+    # taskset.
     kind: str = "first"
 
     @property
@@ -58,6 +59,7 @@ FIXTURES = [
     Fixture("second-many-small", "second many small", 20, 500, 64 * 1024, "second"),
     Fixture("second-few-large", "second few large", 4, 10, 32 * MIB, "second"),
     Fixture("sshfs-many-small", "sshfs many small", 20, 500, 64 * 1024, "sshfs"),
+    Fixture("smb-many-small", "smb many small", 20, 500, 64 * 1024, "smb"),
     Fixture("cores-many-small", "5 cores many small", 20, 500, 64 * 1024, "cores"),
 ]
 
@@ -231,7 +233,8 @@ ALL_NAMES = ["engine", *WORKER_NAMES, "engine + flush", LATE_WRITE_BACK, "window
              "cp", "cp + sync -f",
              "parallel -j8 cp", "xargs -P8 cp", "rsync -t", "dd floor"]
 TOOLS = ["cp", "parallel", "xargs", "rsync", "rclone", "dd", "sync", "taskset"]
-SHARE_TOOLS = ["sshd", "sshfs", "ssh-keygen", "fusermount"]
+SHARE_TOOLS = {"sshfs": ["sshd", "sshfs", "ssh-keygen", "fusermount"],
+               "smb": ["smbd", "smbnetfs", "nsenter", "unshare", "ip"]}
 
 
 def workers_matter(fixture):
@@ -473,6 +476,81 @@ class SshShare:
                 os.kill(int(pid.read().strip()), 15)
 
 
+def sbin_tool(name):
+    return shutil.which(name) or os.path.join("/usr/sbin", name)
+
+
+# An SMB server of the benchmark's own, smbd in a network of its own (its
+# port 445 on 127.0.0.1 nobody else's), serving a folder to guests, mounted
+# with smbnetfs, as the drive tests mount theirs.
+class SmbShare:
+    def __init__(self, work):
+        self.place = os.path.join(work, "smb")
+        self.mounted = os.path.join(self.place, "mount")
+        self.mount_point = os.path.join(self.mounted, "127.0.0.1", "share")
+        self.network = os.path.join(self.place, "network")
+
+    def __enter__(self):
+        server = self.place
+        for folder in ("share", "private", "lock", "state", "cache", "pid", "ncalrpc", "log", "home/.smb", "mount"):
+            os.makedirs(os.path.join(server, folder))
+        os.chmod(os.path.join(server, "share"), 0o777)
+        with open(os.path.join(server, "smb.conf"), "w") as out:
+            out.write("[global]\nserver role = standalone server\nmap to guest = Bad User\n"
+                      "smb ports = 445\ninterfaces = 127.0.0.1\nbind interfaces only = yes\n"
+                      "load printers = no\nprintcap name = /dev/null\ndisable spoolss = yes\n"
+                      + "".join(f"{name} = {server}/{folder}\n" for name, folder in (
+                          ("private dir", "private"), ("ncalrpc dir", "ncalrpc"), ("lock directory", "lock"),
+                          ("state directory", "state"), ("cache directory", "cache"), ("pid directory", "pid")))
+                      + f"log file = {server}/log/log.%m\n[share]\npath = {server}/share\n"
+                      "guest ok = yes\nguest only = yes\nread only = no\nforce user = root\n")
+        settings = os.path.join(server, "home", ".smb", "smbnetfs.conf")
+        with open(settings, "w") as out:
+            out.write('auth "guest" ""\nhost 127.0.0.1 visible=true\n')
+        os.chmod(settings, 0o600)
+        open(self.network, "w").close()
+        in_network = f"--net={self.network}"
+        subprocess.run(["unshare", in_network, "true"], check=True)
+        subprocess.run(["nsenter", in_network, "ip", "link", "set", "lo", "up"], check=True)
+        subprocess.run(["nsenter", in_network, sbin_tool("smbd"), "-s", os.path.join(server, "smb.conf"), "-D"],
+                       check=True)
+        subprocess.run(["env", f"HOME={server}/home", "nsenter", in_network, sbin_tool("smbnetfs"), self.mounted,
+                        "-o", "smb_query_browsers=false"], check=True)
+        # The server takes a moment to listen, and smbnetfs to reach it.
+        probe = os.path.join(self.mount_point, ".answers")
+        for _ in range(100):
+            try:
+                os.mkdir(probe)
+                os.rmdir(probe)
+                return self
+            except OSError:
+                time.sleep(0.1)
+        self.__exit__()
+        fail("the SMB server's share never showed: port 445 not to be had?")
+
+    def __exit__(self, *_):
+        for _ in range(50):
+            if subprocess.run(["umount", self.mounted], stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.1)
+        network = os.stat(self.network).st_ino
+        for round_number in range(50):
+            left = False
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    if os.stat(f"/proc/{pid}/ns/net").st_ino != network:
+                        continue
+                    os.kill(int(pid), 15 if round_number < 30 else 9)
+                    left = True
+                except OSError:
+                    pass  # ended meanwhile
+            if not left:
+                break
+            time.sleep(0.1)
+        subprocess.run(["umount", self.network])
+
+
+SHARES = {"sshfs": SshShare, "smb": SmbShare}
 SHARE_NAMES = ["engine", "engine before", "xargs -P8 cp"]
 
 
@@ -480,8 +558,9 @@ def bench_share(fixture, fixture_root, work, contenders, second, rounds, log):
     """A first run into a fresh folder of the share for each contender, none flushed."""
     sources = source_folders(fixture_root, fixture)
     results = Results()
-    names = [n for n in SHARE_NAMES if n != "engine before" or second.before]
-    with SshShare(work) as share:
+    # The engine before predates copies that land on an SMB share.
+    names = [n for n in SHARE_NAMES if n != "engine before" or (second.before and fixture.kind != "smb")]
+    with SHARES[fixture.kind](work) as share:
         serial = 0
         for round_number in range(rounds):
             for name in names:
@@ -611,7 +690,8 @@ def second_tables(second_results):
 def share_tables(share_results, cores_results):
     out = []
     out.append("A share over SSH (sshfs, an SSH server of the benchmark's own on the loopback address serving a "
-               "folder of the same disk): each contender copies the fixture into a fresh folder of the share, "
+               "folder of the same disk) and one over SMB (smbd of the benchmark's own in a network of its own, "
+               "mounted with smbnetfs): each contender copies the fixture into a fresh folder of the share, "
                "none flushed. Kept to cores: each run under `taskset -c` to the first "
                f"{KEPT_CORES} cores the benchmark may use, none flushed; `engine` with the workers it picks, "
                "`engine ×12` with the 12 it took before from the machine's cores.")
@@ -1020,7 +1100,7 @@ def main():
     contenders = Contenders(options.build, os.access(os.path.join(options.build, "bench", "window_run"), os.X_OK))
     if not os.access(contenders.engine_run, os.X_OK):
         fail(f"{contenders.engine_run} is missing: build first")
-    tools = TOOLS + (SHARE_TOOLS if any(f.kind == "sshfs" for f in fixtures) else [])
+    tools = TOOLS + [tool for f in fixtures for tool in SHARE_TOOLS.get(f.kind, [])]
     missing = [tool for tool in tools if shutil.which(tool) is None and not os.access(f"/usr/sbin/{tool}", os.X_OK)]
     if missing:
         fail(f"missing {', '.join(missing)}: scripts/bench.sh installs them")
@@ -1047,7 +1127,7 @@ def main():
         for fixture in fixtures:
             if fixture.kind == "second":
                 later[0].append((fixture, bench_second(fixture, fixture_root, work, second, options.rounds, log)))
-            elif fixture.kind == "sshfs":
+            elif fixture.kind in SHARES:
                 later[1].append((fixture, bench_share(fixture, fixture_root, work, contenders, second,
                                                       options.rounds, log)))
             elif fixture.kind == "cores":
