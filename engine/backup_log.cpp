@@ -10,8 +10,6 @@ namespace engine {
 
 namespace {
 
-constexpr platform::Operation kWritingLog{"write to the log", "writing to the log"};
-
 // What a terminal, an editor or a line splitter could take for a line end or
 // a command of its own: C0 controls (NUL included) and DEL, and in UTF-8 the
 // C1 controls (NEL among them) and the line and paragraph separators.

@@ -13,6 +13,9 @@ inline constexpr const char* kLogFile = "VelMora.log";
 
 std::string logPath(const std::string& programFolder);
 
+// What a failure to write the log's lines says it was doing.
+inline constexpr platform::Operation kWritingLog{"write to the log", "writing to the log"};
+
 // `text` as a log line or the error stream shows it: nothing in it can end
 // its line or act on a terminal. CR and LF are written as \r and \n, any
 // other C0 control (NUL included) and DEL as \xHH (ESC as \x1B), the C1

@@ -8,6 +8,7 @@
 #include "engine/backup_log.h"
 #include "engine/copy_workers.h"
 #include "engine/folder_backup.h"
+#include "engine/log_journal.h"
 #include "engine/ordered_log.h"
 #include "engine/program_settings.h"
 #include "platform/atomic_file.h"
@@ -62,7 +63,7 @@ public:
           observer_(observer),
           settings_(withSharedDescriptors(settings, descriptors_)),
           plans_(plansOf(selection, style_)),
-          log_(selection.sourceFolders.size(), kLogWindowBytes),
+          log_(selection.sourceFolders.size(), kLogWindowBytes, settings.logGathering),
           progress_(observer),
           fileSteps_{log_,
                      progress_,
@@ -103,8 +104,10 @@ public:
         } catch (...) {
             // Every copy made has its line, whatever stopped the run.
             writeHeldLines();
+            endJournal();
             throw;
         }
+        endJournal();
         endProgressOnTheLastFile();
         if (counts_.backedUp > 0) flushTarget(flush);
         return counts_;
@@ -126,6 +129,12 @@ private:
     void saveSelection() {
         try {
             platform::removeStaleTemporaries(programFolder_);
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+        }
+        // Before this run's lines, which follow a killed run's in the log.
+        try {
+            foldLogJournal(programFolder_);
         } catch (const platform::Failure& failure) {
             reportRunFailure(failure);
         }
@@ -162,8 +171,37 @@ private:
         while (const std::optional<OrderedLog::Lines> lines = log_.takeNext()) writeLines(*lines);
     }
 
+    // The journal first: the held lines go to the log out of the order a
+    // kill meanwhile would leave for the journal to complete.
     void writeHeldLines() {
+        writeJournal(log_.takeUnjournaled());
         while (const std::optional<OrderedLog::Lines> lines = log_.takeHeld()) writeLines(*lines);
+    }
+
+    // Each line reaches the journal before the log, so the journal holds
+    // every line of the run that the log holds. Once it cannot be written
+    // the journal is given up for the rest of the run, as a journal that
+    // lacks lines the log has would put them in twice.
+    void writeJournal(const std::string& entries) {
+        if (entries.empty() || journal_ == Journal::GivenUp) return;
+        try {
+            descriptors_.run([&] { appendToLogJournal(programFolder_, entries); });
+            journal_ = Journal::Written;
+        } catch (const platform::Failure& failure) {
+            reportRunFailure(failure);
+            journal_ = Journal::GivenUp;
+            endJournal();
+        }
+    }
+
+    // Once every line is in the log. A journal that cannot be removed is
+    // passed over: it holds no line the log lacks, so folding it adds none.
+    void endJournal() {
+        if (journal_ == Journal::None) return;
+        try {
+            removeLogJournal(programFolder_);
+        } catch (const platform::Failure&) {
+        }
     }
 
     // With no worker thread, this thread copies and writes the log in turn.
@@ -172,6 +210,8 @@ private:
     }
 
     void writeLines(const OrderedLog::Lines& lines) {
+        writeJournal(lines.journal);
+        if (lines.text.empty()) return;
         try {
             descriptors_.run([&] { appendToLog(programFolder_, lines.text); });
         } catch (const platform::Failure& failure) {
@@ -232,6 +272,8 @@ private:
     std::mutex countsMutex_;
     RunCounts counts_;
     bool runFailureReported_ = false;  // the calling thread's alone
+    enum class Journal { None, Written, GivenUp };
+    Journal journal_ = Journal::None;  // the calling thread's alone
 };
 
 }  // namespace

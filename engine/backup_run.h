@@ -8,6 +8,7 @@
 
 #include "engine/copy_workers.h"
 #include "engine/folder_chain.h"
+#include "engine/ordered_log.h"
 #include "engine/selection.h"
 #include "platform/failure.h"
 #include "platform/file_ops.h"
@@ -90,6 +91,10 @@ struct RunSettings {
     // Where the fixed mount points are named (platform::isUnmountedFixedDrive);
     // tests give their own.
     platform::FixedMounts fixedMounts = platform::fixedMounts();
+    // How the log's lines are gathered before they are written (to the
+    // journal, and in order to the log); a test gathers less, to count
+    // what a kill leaves unwritten against what the gathering allows.
+    OrderedLog::Gathering logGathering;
 };
 
 // Runs one backup of `selection`, with the selection files, the settings

@@ -1,6 +1,9 @@
 #include "engine/ordered_log.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
+#include <tuple>
 
 namespace engine {
 
@@ -10,13 +13,68 @@ OrderedLog::OrderedLog(std::size_t lanes, std::size_t windowBytes, Gathering gat
       // The front waits for room once it holds a window's worth: gathering
       // more would keep it waiting for the delay.
       gatherBytes_(std::min(gathering.bytes, windowBytes)),
-      gatherDelay_(gathering.delay) {}
+      gatherDelay_(gathering.delay),
+      partsOpen_(lanes) {}
 
 OrderedLog::OrderedLog(std::size_t lanes, std::size_t windowBytes) : OrderedLog(lanes, windowBytes, Gathering{}) {}
 
 void OrderedLog::divideLane(std::size_t lane, std::size_t parts) {
     const std::lock_guard lock(mutex_);
-    lanes_[lane].parts.resize(std::max<std::size_t>(parts, 1));
+    const std::size_t count = std::max<std::size_t>(parts, 1);
+    partsOpen_ += count - lanes_[lane].parts.size();
+    lanes_[lane].parts.resize(count);
+}
+
+std::string OrderedLog::journalEntry(std::size_t lane, std::size_t part, std::size_t line, std::string_view text) {
+    std::string entry = std::to_string(lane);
+    entry += ' ';
+    entry += std::to_string(part);
+    entry += ' ';
+    entry += std::to_string(line);
+    entry += ' ';
+    entry += text;
+    entry += "\r\n";
+    return entry;
+}
+
+namespace {
+
+struct Placed {
+    std::size_t lane;
+    std::size_t part;
+    std::size_t line;
+    std::string_view text;
+};
+
+// The number at the start of `entry`, which is then left after the space
+// that ends it.
+std::optional<std::size_t> takeNumber(std::string_view& entry) {
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(entry.data(), entry.data() + entry.size(), number);
+    if (error != std::errc() || end == entry.data() + entry.size() || *end != ' ') return std::nullopt;
+    entry.remove_prefix(static_cast<std::size_t>(end - entry.data()) + 1);
+    return number;
+}
+
+}  // namespace
+
+std::vector<std::string> OrderedLog::linesInOrder(const std::vector<std::string>& entries) {
+    std::vector<Placed> placed;
+    placed.reserve(entries.size());
+    for (const std::string& entry : entries) {
+        std::string_view rest = entry;
+        const std::optional<std::size_t> lane = takeNumber(rest);
+        const std::optional<std::size_t> part = lane ? takeNumber(rest) : std::nullopt;
+        const std::optional<std::size_t> line = part ? takeNumber(rest) : std::nullopt;
+        if (line) placed.push_back({*lane, *part, *line, rest});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return std::tie(a.lane, a.part, a.line) < std::tie(b.lane, b.part, b.line);
+    });
+    std::vector<std::string> lines;
+    lines.reserve(placed.size());
+    for (const Placed& entry : placed) lines.emplace_back(entry.text);
+    return lines;
 }
 
 bool OrderedLog::append(std::size_t lane, std::size_t part, std::string_view line, LineKind kind) {
@@ -24,8 +82,11 @@ bool OrderedLog::append(std::size_t lane, std::size_t part, std::string_view lin
     // The part in front waits only for its own lines to be taken, which
     // always happens; a later part waits for the window, which the front
     // empties by moving on.
+    // The journal's entries wait for the taker alone, which takes them
+    // whatever the order.
     const auto roomFor = [&] {
         if (stopped_ || handOn_) return true;
+        if (unjournaledBytes_ >= 2 * gatherBytes_) return false;
         return inFront(lane, part) ? lanes_[lane].parts[part].lines.text.size() < windowBytes_
                                    : heldBytes_ < windowBytes_;
     };
@@ -34,16 +95,22 @@ bool OrderedLog::append(std::size_t lane, std::size_t part, std::string_view lin
         roomMade_.wait(lock, roomFor);
         --appendsWaiting_;
     }
-    Lines& lines = lanes_[lane].parts[part].lines;
-    std::string& text = lines.text;
-    if (kind == LineKind::Failure) lines.failures.push_back({text.size(), line.size()});
+    Part& added = lanes_[lane].parts[part];
+    std::string& text = added.lines.text;
+    if (kind == LineKind::Failure) added.lines.failures.push_back({text.size(), line.size()});
     text.append(line);
     text.append("\r\n");
     heldBytes_ += line.size() + 2;
+    const bool first = unjournaledBytes_ == 0;
+    if (!handOn_) {
+        unjournaled_ += journalEntry(lane, part, added.added, line);
+        unjournaledBytes_ += line.size() + 2;
+    }
+    ++added.added;
     if (stopped_) return false;
     if (handOn_) {
         handOnFront(lock);
-    } else if (inFront(lane, part) && (text.size() == line.size() + 2 || text.size() >= gatherBytes_)) {
+    } else if (first || unjournaledBytes_ >= gatherBytes_) {
         // The first line starts the taker's delay; the gathered lines end it.
         frontReady_.notify_one();
     }
@@ -75,7 +142,8 @@ std::size_t OrderedLog::appendsWaiting() {
 void OrderedLog::endPart(std::size_t lane, std::size_t part) {
     const std::lock_guard lock(mutex_);
     lanes_[lane].parts[part].ended = true;
-    if (inFront(lane, part)) frontReady_.notify_one();
+    --partsOpen_;
+    if (inFront(lane, part) || partsOpen_ == 0) frontReady_.notify_one();
 }
 
 bool OrderedLog::collectFront(Lines& out) {
@@ -96,13 +164,6 @@ bool OrderedLog::collectFront(Lines& out) {
     return moved;
 }
 
-bool OrderedLog::frontGathering() const {
-    if (front_ == lanes_.size()) return false;
-    const Lane& lane = lanes_[front_];
-    const Part& part = lane.parts[lane.front];
-    return !part.ended && !part.lines.text.empty() && part.lines.text.size() < gatherBytes_;
-}
-
 std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
     std::unique_lock lock(mutex_);
     // A wake-up and a write for every line would cost the appenders more
@@ -110,7 +171,7 @@ std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
     std::optional<std::chrono::steady_clock::time_point> gatheredBy;
     for (;;) {
         if (stopped_) return std::nullopt;
-        if (frontGathering()) {
+        if (gathering()) {
             const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
             if (!gatheredBy) gatheredBy = now + gatherDelay_;
             if (now < *gatheredBy) {
@@ -121,8 +182,10 @@ std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
         Lines out;
         const bool moved = collectFront(out);
         heldBytes_ -= out.text.size();
-        if (moved || !out.text.empty()) roomMade_.notify_all();
-        if (!out.text.empty()) return out;
+        std::swap(out.journal, unjournaled_);
+        unjournaledBytes_ = 0;
+        if (moved || !out.text.empty() || !out.journal.empty()) roomMade_.notify_all();
+        if (!out.text.empty() || !out.journal.empty()) return out;
         if (front_ == lanes_.size()) return std::nullopt;
         frontReady_.wait(lock);
     }
@@ -133,6 +196,14 @@ void OrderedLog::stop() {
     stopped_ = true;
     frontReady_.notify_all();
     roomMade_.notify_all();
+}
+
+std::string OrderedLog::takeUnjournaled() {
+    const std::lock_guard lock(mutex_);
+    std::string taken;
+    std::swap(taken, unjournaled_);
+    unjournaledBytes_ = 0;
+    return taken;
 }
 
 std::optional<OrderedLog::Lines> OrderedLog::takeHeld() {

@@ -25,6 +25,12 @@ namespace engine {
 // for `gathering.delay` after the first of them, so the taker wakes once for
 // many small lines, never long after one.
 //
+// A line held back is lost with the process, so every line is also handed
+// on as it comes, in any order, with its place in the order: what a journal
+// keeps until the line is in the log. Those are gathered in the same way,
+// and an append waits while two gatherings' worth of them are not yet
+// taken, so that they never lag far behind the copies whatever the load.
+//
 // Safe to use from any number of threads at once.
 class OrderedLog {
 public:
@@ -38,6 +44,9 @@ public:
         };
         std::string text;  // each line ended by CR LF
         std::vector<Span> failures;
+        // Lines added since the last take, of any part, in the order they
+        // came: each as journalEntry gives it.
+        std::string journal;
 
         std::string_view line(const Span& span) const { return std::string_view(text).substr(span.start, span.size); }
     };
@@ -72,16 +81,23 @@ public:
     // The same for a lane of one part.
     void endLane(std::size_t lane) { endPart(lane, 0); }
 
-    // Waits until lines are next in order and returns them in order: all
-    // that one part has ready (the next call returns the next part's). Lines
-    // of a part that has not ended are gathered first, as the class says.
-    // Returns nullopt once every lane has ended and all their lines have
-    // been returned, or once the log is stopped.
+    // Waits until lines have come or are next in order, and returns the
+    // lines added since the last take (Lines::journal) and those next in
+    // order: all that one part has ready (the next call returns the next
+    // part's). Lines that came since the last take are gathered first, as
+    // the class says, unless every part has ended. Returns nullopt once
+    // every lane has ended and all their lines have been returned, or once
+    // the log is stopped.
     std::optional<Lines> takeNext();
 
     // Stops the run's log: takeNext returns nullopt and append returns false
     // from now on, without waiting; what the lanes hold is kept for takeHeld.
     void stop();
+
+    // Once stopped and no thread appends any more: the journal entries of
+    // the lines added since the last take, for the journal to be whole
+    // before the held lines go to the log.
+    std::string takeUnjournaled();
 
     // Once stopped and no thread appends any more: the lines still held,
     // ended lanes or not, all of one lane at a time in lane order; nullopt
@@ -93,16 +109,28 @@ public:
     // fills one after the other: from now on each append hands on what is
     // next in order itself, through `handOn`, before it returns, and never
     // waits for the window. What `handOn` throws comes out of append. What
-    // is left once the last lane has ended, takeNext returns as ever.
+    // is left once the last lane has ended, takeNext returns as ever. The
+    // lines so handed on have no journal: each is handed on in order as it
+    // comes.
     void handOnWhenAppended(std::function<void(const Lines&)> handOn);
 
     // How many appends wait for room at this moment: for a caller that must
     // know a writer is held before it acts.
     std::size_t appendsWaiting();
 
+    // Where line `line` of part `part` of `lane` stands in the order, with
+    // the line: "<lane> <part> <line> <text>". Entries sorted by their
+    // three numbers give the lines in the order of the log.
+    static std::string journalEntry(std::size_t lane, std::size_t part, std::size_t line, std::string_view text);
+    // The lines of journal entries (each without its line end) in the
+    // order of the log, without their places; an entry without a place is
+    // left out. Never throws but for memory.
+    static std::vector<std::string> linesInOrder(const std::vector<std::string>& entries);
+
 private:
     struct Part {
         Lines lines;  // not yet handed on
+        std::size_t added = 0;  // lines, handed on or not
         bool ended = false;
     };
     struct Lane {
@@ -112,8 +140,8 @@ private:
 
     bool inFront(std::size_t lane, std::size_t part) const { return lane == front_ && part == lanes_[lane].front; }
 
-    // Whether the part in front holds lines that are still being gathered.
-    bool frontGathering() const;
+    // Whether the lines added since the last take are still being gathered.
+    bool gathering() const { return unjournaledBytes_ > 0 && unjournaledBytes_ < gatherBytes_ && partsOpen_ > 0; }
 
     // Moves the lines of one part into `out`: the first, from the front on,
     // that has any. Parts that have ended are passed on the way; returns
@@ -132,6 +160,9 @@ private:
     const std::chrono::milliseconds gatherDelay_;
     std::size_t front_ = 0;
     std::size_t heldBytes_ = 0;
+    std::string unjournaled_;  // journal entries not yet taken
+    std::size_t unjournaledBytes_ = 0;  // their lines' bytes
+    std::size_t partsOpen_;    // parts of every lane not yet ended
     std::size_t appendsWaiting_ = 0;
     bool stopped_ = false;
     std::function<void(const Lines&)> handOn_;

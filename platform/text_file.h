@@ -18,6 +18,10 @@ namespace platform {
 // Throws Failure when the file cannot be opened or read.
 std::vector<std::string> readLines(const std::string& path);
 
+// Reads the whole file, line ends and all, as text (on Windows from the
+// ANSI code page). Throws Failure when the file cannot be opened or read.
+std::string readText(const std::string& path);
+
 // Splits text into lines by the rules of readLines.
 std::vector<std::string> splitLines(const std::string& text);
 

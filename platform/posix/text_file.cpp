@@ -8,14 +8,16 @@
 
 namespace platform {
 
-std::vector<std::string> readLines(const std::string& path) {
+std::string readText(const std::string& path) {
     Descriptor file = openPlainFile(kReading, path, O_RDONLY);
     std::string text;
     char buffer[16384];
     while (const std::size_t n = readSome(file.get(), buffer, sizeof buffer, path)) text.append(buffer, n);
     file.close(kReading, path);
-    return splitLines(text);
+    return text;
 }
+
+std::vector<std::string> readLines(const std::string& path) { return splitLines(readText(path)); }
 
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
     // The rename would take the name from whatever bears it; only a file

@@ -17,12 +17,14 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 }  // namespace
 
-std::vector<std::string> readLines(const std::string& path) {
+std::string readText(const std::string& path) {
     FileHandle file(openOrFail(kReading, path, GENERIC_READ, kShareAll, OPEN_EXISTING));
     const std::string text = readAll(file.get(), path);
     file.close(kReading, path);
-    return splitLines(utf8FromAnsi(text));
+    return utf8FromAnsi(text);
 }
+
+std::vector<std::string> readLines(const std::string& path) { return splitLines(readText(path)); }
 
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines) {
     // A selection file must give back the very folders written to it.

@@ -123,6 +123,11 @@ TEST(OrderedLog, AStoppedLogReleasesEveryoneWaitingAndKeepsEveryLineInLaneOrder)
     engine::OrderedLog log(3, 8);
     ASSERT_TRUE(log.append(2, "c0", Kind::Failure));
     ASSERT_TRUE(log.append(2, "c1", Kind::BackedUp));
+    // Held back, yet handed on for the journal with their places.
+    const std::optional<engine::OrderedLog::Lines> journaled = log.takeNext();
+    ASSERT_TRUE(journaled);
+    EXPECT_EQ(journaled->text, "");
+    EXPECT_EQ(journaled->journal, "2 0 0 c0\r\n2 0 1 c1\r\n");
     // The window is full and lane 0, in front, has nothing yet: both wait.
     std::future<bool> held = std::async(std::launch::async, [&] { return log.append(2, "c2", Kind::BackedUp); });
     std::future<std::optional<std::string>> taker = std::async(std::launch::async, [&] { return takeText(log); });
@@ -136,6 +141,7 @@ TEST(OrderedLog, AStoppedLogReleasesEveryoneWaitingAndKeepsEveryLineInLaneOrder)
     EXPECT_FALSE(held.get()) << "the waiting line is added, and its writer told to stop";
     EXPECT_EQ(taker.get(), std::nullopt);
     EXPECT_FALSE(log.append(1, "b0", Kind::BackedUp)) << "a copy made as the run stopped keeps its line";
+    EXPECT_EQ(log.takeUnjournaled(), "2 0 2 c2\r\n1 0 0 b0\r\n");
     std::vector<std::string> texts;
     std::vector<std::string> failures;
     while (const std::optional<engine::OrderedLog::Lines> lines = log.takeHeld()) {
