@@ -90,17 +90,23 @@ public:
             reportRunFailure(platform::deviceUnavailable(kBackingUpTo, selection_.targetFolder));
             return counts_;
         }
-        FolderWork work{{}, {}, [this](std::size_t folder) { return readyFolder(folder); },
-                        [this](std::size_t folder, std::size_t part) {
-                            addCounts(folders_[folder]->copyPart(part));
-                        },
-                        [this] { writeLogAsAppended(); }};
+        work_ = FolderWork{{}, {}, [this](std::size_t folder) { return readyFolder(folder); },
+                           [this](std::size_t folder, std::size_t part) {
+                               addCounts(folders_[folder]->copyPart(part));
+                           },
+                           [this] { writeLogAsAppended(); }};
         for (const FolderPlan& plan : plans_) {
-            work.sources.push_back(plan.sourcePrefix);
-            work.destinations.push_back(plan.destination);
+            work_.sources.push_back(plan.sourcePrefix);
+            work_.destinations.push_back(plan.destination);
         }
         try {
-            runCopyWorkers(settings_.workers, work, [this] { writeLog(); }, [this] { log_.stop(); });
+            runCopyWorkers(
+                settings_.workers, work_, [this] { writeLog(); }, [this] { log_.stop(); },
+                settings_.abandonStuckCopiesAfter);
+        } catch (const WorkersAbandoned& abandoned) {
+            writeHeldLines();
+            endJournal();
+            throw CopiesAbandoned(abandoned.workers());
         } catch (...) {
             // Every copy made has its line, whatever stopped the run.
             writeHeldLines();
@@ -168,7 +174,13 @@ private:
     // Lines that cannot be written do not undo the copies they record, so
     // the counts stay as they are; the user hears of it as a run failure.
     void writeLog() {
-        while (const std::optional<OrderedLog::Lines> lines = log_.takeNext()) writeLines(*lines);
+        for (;;) {
+            observer_.stopPoint();
+            const std::optional<OrderedLog::Lines> lines =
+                log_.takeNext(std::chrono::steady_clock::now() + kStopPointInterval);
+            if (!lines) return;
+            writeLines(*lines);
+        }
     }
 
     // The journal first: the held lines go to the log out of the order a
@@ -222,6 +234,8 @@ private:
         }
     }
 
+    static constexpr std::chrono::milliseconds kStopPointInterval{100};
+
     // On a worker: readies one folder for its parts to be copied.
     std::size_t readyFolder(std::size_t folder) {
         folders_[folder] = std::make_unique<FolderBackup>(plans_[folder], folder, fileSteps_);
@@ -269,6 +283,7 @@ private:
     FileSteps fileSteps_;
     // Each folder once it is readied, by its place in the list.
     std::vector<std::unique_ptr<FolderBackup>> folders_;
+    FolderWork work_;
     std::mutex countsMutex_;
     RunCounts counts_;
     bool runFailureReported_ = false;  // the calling thread's alone
@@ -303,7 +318,15 @@ std::string progressText(const std::string& sourcePath, const std::string& desti
 
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
                     const FlushTarget& flush, const RunSettings& settings) {
-    return Run(selection, programFolder, observer, settings).execute(flush);
+    auto run = std::make_unique<Run>(selection, programFolder, observer, settings);
+    try {
+        return run->execute(flush);
+    } catch (const CopiesAbandoned&) {
+        // A worker left in its call may still wake into the run: its state
+        // stays for the short rest of the process.
+        static_cast<void>(run.release());
+        throw;
+    }
 }
 
 }  // namespace engine

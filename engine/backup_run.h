@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -41,6 +43,11 @@ public:
     // runBackup. The windows show the log on request alone, so they need not
     // hear of it.
     virtual void failureLogged(const std::string& /*line*/) {}
+    // Called on the thread that called runBackup at least every 100 ms
+    // while the copies go on: what it throws stops the run as what
+    // showProgress throws does, so that a run whose every worker is stuck
+    // in a call that does not return still hears the request.
+    virtual void stopPoint() {}
 };
 
 // What an observer throws to stop a run soon, as when the program is asked
@@ -48,6 +55,21 @@ public:
 class RunStopped : public std::exception {
 public:
     const char* what() const noexcept override { return "the backup run was stopped"; }
+};
+
+// What runBackup throws for a stopped run some of whose copies had not
+// ended RunSettings::abandonStuckCopiesAfter after the stop (a share or
+// drive that no longer answers): their workers are left in their calls,
+// with the run's state kept for them, every other line is in the log, and
+// the caller should end the process soon.
+class CopiesAbandoned : public RunStopped {
+public:
+    explicit CopiesAbandoned(std::size_t copies) : copies_(copies) {}
+    const char* what() const noexcept override { return "the backup run was stopped with copies that did not end"; }
+    std::size_t copies() const noexcept { return copies_; }
+
+private:
+    std::size_t copies_;
 };
 
 // The failure that ended a run by anything but RunStopped: a Failure as it
@@ -95,6 +117,9 @@ struct RunSettings {
     // journal, and in order to the log); a test gathers less, to count
     // what a kill leaves unwritten against what the gathering allows.
     OrderedLog::Gathering logGathering;
+    // How long a stopped run waits for its copies under way to end before
+    // it leaves them (see CopiesAbandoned).
+    std::chrono::milliseconds abandonStuckCopiesAfter = kStuckWorkersWaitedFor;
 };
 
 // Runs one backup of `selection`, with the selection files, the settings

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -158,16 +159,23 @@ private:
 // when it comes.
 class FirstException {
 public:
-    FirstException(WorkBoard& board, const std::function<void()>& stop) : board_(board), stop_(stop) {}
+    FirstException(WorkBoard& board, std::function<void()> stop) : board_(board), stop_(std::move(stop)) {}
 
     void record(std::exception_ptr exception) {
         {
             const std::lock_guard lock(mutex_);
             if (first_) return;
             first_ = exception;
+            stoppedAt_ = std::chrono::steady_clock::now();
         }
         board_.stop();
         stop_();
+    }
+
+    // When the first exception came, if one has.
+    std::optional<std::chrono::steady_clock::time_point> stoppedAt() {
+        const std::lock_guard lock(mutex_);
+        return stoppedAt_;
     }
 
     void rethrowIfAny() const {
@@ -176,9 +184,47 @@ public:
 
 private:
     WorkBoard& board_;
-    const std::function<void()>& stop_;
+    const std::function<void()> stop_;
     std::mutex mutex_;
     std::exception_ptr first_;
+    std::optional<std::chrono::steady_clock::time_point> stoppedAt_;
+};
+
+// What the workers share with the caller, on the heap: a worker left behind
+// may wake into it after runCopyWorkers has returned.
+struct Crew {
+    Crew(const FolderWork& work, std::function<void()> stop) : board(work), failure(board, std::move(stop)) {}
+
+    // Waits until every worker has ended, or `abandonAfter` has passed since
+    // the stop; returns which have ended.
+    std::vector<bool> awaitWorkers(std::chrono::milliseconds abandonAfter) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (std::find(ended.begin(), ended.end(), false) == ended.end()) break;
+            const std::optional<std::chrono::steady_clock::time_point> stopped = failure.stoppedAt();
+            // The stop comes from any thread: looked for now and then.
+            const std::chrono::steady_clock::time_point until =
+                stopped ? *stopped + abandonAfter : std::chrono::steady_clock::now() + kStopLookedFor;
+            if (workerEnded.wait_until(lock, until) == std::cv_status::timeout && stopped) break;
+        }
+        return ended;
+    }
+
+    void workerDone(std::size_t worker) {
+        {
+            const std::lock_guard lock(mutex);
+            ended[worker] = true;
+        }
+        workerEnded.notify_all();
+    }
+
+    static constexpr std::chrono::milliseconds kStopLookedFor{100};
+
+    WorkBoard board;
+    FirstException failure;
+    std::mutex mutex;
+    std::condition_variable workerEnded;
+    std::vector<bool> ended;  // by worker
 };
 
 void doTasks(const FolderWork& work, WorkBoard& board, FirstException& failure) {
@@ -250,21 +296,31 @@ unsigned workersForDescriptors(unsigned workers, std::optional<std::size_t> desc
 }
 
 void runCopyWorkers(unsigned workers, const FolderWork& work, const std::function<void()>& alongside,
-                    const std::function<void()>& stop) {
+                    const std::function<void()>& stop, std::chrono::milliseconds abandonAfter) {
     const std::size_t count =
         workerThreads(workersForDescriptors(workers, platform::openFilesLeft()), work.destinations.size());
-    WorkBoard board(work);
-    FirstException failure(board, stop);
+    const std::shared_ptr<Crew> crew = std::make_shared<Crew>(work, stop);
     std::vector<std::thread> threads;
     threads.reserve(count);
     try {
         for (std::size_t i = 0; i < count; ++i) {
-            threads.emplace_back([&work, &board, &failure] {
-                // A worker's files are its own: opened, copied and closed
-                // within one task.
-                platform::ownDescriptorTable();
-                doTasks(work, board, failure);
-            });
+            {
+                const std::lock_guard lock(crew->mutex);
+                crew->ended.push_back(false);
+            }
+            try {
+                threads.emplace_back([&work, crew, i] {
+                    // A worker's files are its own: opened, copied and closed
+                    // within one task.
+                    platform::ownDescriptorTable();
+                    doTasks(work, crew->board, crew->failure);
+                    crew->workerDone(i);
+                });
+            } catch (...) {
+                const std::lock_guard lock(crew->mutex);
+                crew->ended.pop_back();
+                throw;
+            }
         }
     } catch (const std::system_error&) {
         // The process or the user may start no more threads: those that
@@ -272,15 +328,25 @@ void runCopyWorkers(unsigned workers, const FolderWork& work, const std::functio
     }
     if (threads.empty() && count > 0) {
         if (work.goingAlone) work.goingAlone();
-        doTasks(work, board, failure);
+        doTasks(work, crew->board, crew->failure);
     }
     try {
         alongside();
     } catch (...) {
-        failure.record(std::current_exception());
+        crew->failure.record(std::current_exception());
     }
-    for (std::thread& thread : threads) thread.join();
-    failure.rethrowIfAny();
+    const std::vector<bool> ended = crew->awaitWorkers(abandonAfter);
+    std::size_t abandoned = 0;
+    for (std::size_t i = 0; i < threads.size(); ++i) {
+        if (ended[i]) {
+            threads[i].join();
+        } else {
+            threads[i].detach();
+            ++abandoned;
+        }
+    }
+    if (abandoned > 0) throw WorkersAbandoned(abandoned);
+    crew->failure.rethrowIfAny();
 }
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -78,6 +80,11 @@ private:
     std::uint64_t endings_ = 0;
 };
 
+// How long a stopped run waits for the copies under way by default: a
+// large file on a slow drive ends well within it, and the service manager
+// of a timed run waits longer before it kills the program.
+inline constexpr std::chrono::milliseconds kStuckWorkersWaitedFor{std::chrono::seconds(30)};
+
 // Backs up every folder of `work` on up to `workers` threads at once, and
 // meanwhile runs `alongside` on the calling thread; returns once both are
 // done. Folders are readied in list order, one worker each; their parts are
@@ -94,7 +101,24 @@ private:
 // `alongside`, `ready` and every `copyPart` return soon), no further folder
 // is readied and no further part handed out, and the first exception is
 // rethrown here once every thread has ended.
+//
+// A worker that has not ended `abandonAfter` after the stop (stuck in a
+// call into a share or drive that no longer answers, which may never
+// return) is left behind: WorkersAbandoned is thrown instead, and `work`
+// with all that its functions reach must then stay for the life of the
+// process, since the worker may still wake into it.
 void runCopyWorkers(unsigned workers, const FolderWork& work, const std::function<void()>& alongside,
-                    const std::function<void()>& stop);
+                    const std::function<void()>& stop, std::chrono::milliseconds abandonAfter = kStuckWorkersWaitedFor);
+
+// What runCopyWorkers throws when it left workers behind after a stop.
+class WorkersAbandoned : public std::exception {
+public:
+    explicit WorkersAbandoned(std::size_t workers) : workers_(workers) {}
+    const char* what() const noexcept override { return "copy workers that did not end were left behind"; }
+    std::size_t workers() const noexcept { return workers_; }
+
+private:
+    std::size_t workers_;
+};
 
 }  // namespace engine

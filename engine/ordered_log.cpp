@@ -164,7 +164,7 @@ bool OrderedLog::collectFront(Lines& out) {
     return moved;
 }
 
-std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
+std::optional<OrderedLog::Lines> OrderedLog::takeNext(std::chrono::steady_clock::time_point until) {
     std::unique_lock lock(mutex_);
     // A wake-up and a write for every line would cost the appenders more
     // than their own work on small files.
@@ -174,8 +174,8 @@ std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
         if (gathering()) {
             const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
             if (!gatheredBy) gatheredBy = now + gatherDelay_;
-            if (now < *gatheredBy) {
-                frontReady_.wait_until(lock, *gatheredBy);
+            if (now < *gatheredBy && now < until) {
+                frontReady_.wait_until(lock, std::min(*gatheredBy, until));
                 continue;
             }
         }
@@ -187,7 +187,11 @@ std::optional<OrderedLog::Lines> OrderedLog::takeNext() {
         if (moved || !out.text.empty() || !out.journal.empty()) roomMade_.notify_all();
         if (!out.text.empty() || !out.journal.empty()) return out;
         if (front_ == lanes_.size()) return std::nullopt;
-        frontReady_.wait(lock);
+        if (until == std::chrono::steady_clock::time_point::max()) {
+            frontReady_.wait(lock);
+        } else if (frontReady_.wait_until(lock, until) == std::cv_status::timeout && !gathering()) {
+            return Lines{};
+        }
     }
 }
 

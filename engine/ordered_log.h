@@ -87,8 +87,11 @@ public:
     // part's). Lines that came since the last take are gathered first, as
     // the class says, unless every part has ended. Returns nullopt once
     // every lane has ended and all their lines have been returned, or once
-    // the log is stopped.
-    std::optional<Lines> takeNext();
+    // the log is stopped. Returns empty Lines (no text, no journal) when
+    // nothing has come by `until`.
+    std::optional<Lines> takeNext(std::chrono::steady_clock::time_point until);
+    // The same without a time limit.
+    std::optional<Lines> takeNext() { return takeNext(std::chrono::steady_clock::time_point::max()); }
 
     // Stops the run's log: takeNext returns nullopt and append returns false
     // from now on, without waiting; what the lanes hold is kept for takeHeld.

@@ -54,6 +54,10 @@ public:
         progressShown_ = true;
     }
 
+    void stopPoint() override {
+        if (host_.stopSignal() != 0) throw engine::RunStopped();
+    }
+
     void reportRunFailure(const platform::Failure& failure) override {
         runFailed_ = true;
         const std::lock_guard lock(streamMutex_);
@@ -163,7 +167,7 @@ void printStopped(int signal, std::uint64_t processed, std::ostream& err) {
 
 Host thisHost() {
     return {platform::programFolder, platform::flushFileSystem, platform::removableMediaFolders(),
-            platform::stopSignal, platform::standardErrorIsTerminal()};
+            platform::stopSignal, platform::standardErrorIsTerminal(), platform::copyFile, engine::kStuckWorkersWaitedFor};
 }
 
 int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err, bool quick) {
@@ -191,9 +195,19 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
         engine::RunSettings settings;
         settings.mediaFolders = host.mediaFolders;
         settings.quick = quick;
+        settings.copy = host.copy;
+        settings.abandonStuckCopiesAfter = host.abandonStuckCopiesAfter;
         engine::RunCounts counts;
         try {
             counts = engine::runBackup(*selection, folder, observer, host.flush, settings);
+        } catch (const engine::CopiesAbandoned& abandoned) {
+            observer.endProgress();
+            printStopped(host.stopSignal(), observer.filesProcessed() - abandoned.copies(), err);
+            err << kProgramName << abandoned.copies()
+                << " copies under way did not end (a share or drive that no longer answers) and were abandoned: "
+                   "those files are not backed up"
+                << std::endl;
+            return kCopiesAbandoned;
         } catch (const engine::RunStopped&) {
             observer.endProgress();
             printStopped(host.stopSignal(), observer.filesProcessed(), err);

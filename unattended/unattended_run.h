@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@ enum ExitStatus : int {
     kAllBackedUp = 0,       // every processed file was backed up
     kSomeNotBackedUp = 1,   // the run finished, some files were not, or a source folder is missing
     kRunFailed = 2,         // the run could not start, or failed as a whole
+    kCopiesAbandoned = 3,   // stopped by a signal with copies that did not end (a share or drive that no longer answers)
     kStoppedBySignal = 128, // plus the signal's number: the run was stopped (130 SIGINT, 143 SIGTERM)
 };
 
@@ -29,6 +31,10 @@ struct Host {
     // Whether `err` is a terminal a person watches, which then shows the
     // run's progress on one line.
     bool progressOnTerminal = false;
+    // Copies one file (platform::copyFile); tests give one that hangs.
+    engine::CopyFile copy = platform::copyFile;
+    // How long a stopped run waits for its copies under way.
+    std::chrono::milliseconds abandonStuckCopiesAfter = engine::kStuckWorkersWaitedFor;
 };
 
 // The host's own: platform::programFolder, platform::flushFileSystem,
@@ -57,6 +63,9 @@ Host thisHost();
 // run stops at its next file: the copies under way end whole, every line
 // known reaches the log, `err` says how many files were processed, no
 // counts go to `out`, and kStoppedBySignal plus the signal comes back.
+// Copies under way that have not ended within the run's time for them
+// (engine::CopiesAbandoned) are left in their calls: `err` says how many,
+// and kCopiesAbandoned comes back; the process should then end.
 // With `host.progressOnTerminal` each file's progress is shown on `err` on
 // one line, rewritten in place and cleared at the end.
 //

@@ -18,6 +18,10 @@ for unit in drawing-backup.service drawing-backup.timer drawing-backup-failed.se
 done
 failed=$(sed -n 's/^OnFailure=//p' "$units/drawing-backup.service")
 [ "$failed" = drawing-backup-failed.service ] || fail "the service names no unit for its failure: '$failed'"
+# Without a start timeout a run stuck on a dead share would hold the unit,
+# and so every later timer, for good.
+timeout=$(sed -n 's/^TimeoutStartSec=//p' "$units/drawing-backup.service")
+[[ $timeout =~ ^[0-9]+h$ ]] || fail "the service has no start timeout in hours: '$timeout'"
 
 # The failure unit starts the notifier the install put in place (what it
 # tells is the notification test's).

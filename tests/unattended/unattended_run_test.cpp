@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -228,8 +231,15 @@ TEST_F(UnattendedRun, AMissingSourceFolderIsNamedAndTheRunExitsOne) {
 TEST_F(UnattendedRun, AStopSignalEndsTheRunAtItsNextFileWithAStatusOfItsOwn) {
     for (int i = 0; i < 8; ++i) writeFile(work / ("jobs/D" + std::to_string(i) + ".DWG"), "d");
     saveSelection(work / "target");
-    int asked = 0;
-    host.stopSignal = [&] { return ++asked > 4 ? SIGTERM : 0; };
+    // The request comes once the fourth copy is made, to whichever thread
+    // looks first.
+    std::atomic<int> copies{0};
+    host.copy = [&copies](const std::string& from, const std::string& to, platform::TargetFolder folder,
+                          platform::WriteBack writeBack) {
+        platform::copyFile(from, to, folder, writeBack);
+        ++copies;
+    };
+    host.stopSignal = [&copies] { return copies >= 4 ? SIGTERM : 0; };
 
     EXPECT_EQ(run(), unattended::kStoppedBySignal + SIGTERM);
 
@@ -237,6 +247,36 @@ TEST_F(UnattendedRun, AStopSignalEndsTheRunAtItsNextFileWithAStatusOfItsOwn) {
                          "at all and logged; the rest of the selection was not backed up.\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(test_support::logEntries(engine::logPath(program.path())).size(), 4u);
+}
+
+// A copy stuck in a call that never returns (a share gone dead): the stop
+// ends the run all the same once the run's time for its copies under way
+// has passed, the copy is left in its call, and the status and the error
+// stream say so. Every line of the log is a copy made.
+TEST_F(UnattendedRun, AStopWithACopyStuckInItsCallLeavesItAndSaysSo) {
+    saveSelection(work / "target");
+    std::atomic<bool> stuck{false};
+    host.copy = [&stuck](const std::string& from, const std::string& to, platform::TargetFolder folder,
+                         platform::WriteBack writeBack) {
+        if (from.ends_with("B.DWG")) {
+            stuck = true;
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+        platform::copyFile(from, to, folder, writeBack);
+    };
+    host.stopSignal = [&stuck] { return stuck ? SIGTERM : 0; };
+    host.abandonStuckCopiesAfter = std::chrono::milliseconds(100);
+
+    EXPECT_EQ(run(), unattended::kCopiesAbandoned);
+
+    EXPECT_NE(err.str().find("drawing-backup: stopped by SIGTERM after "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("\ndrawing-backup: 1 copies under way did not end (a share or drive that no longer "
+                             "answers) and were abandoned: those files are not backed up\n"),
+              std::string::npos)
+        << err.str();
+    for (const std::string& entry : test_support::logEntries(engine::logPath(program.path()))) {
+        EXPECT_EQ(entry, source + platform::separator(platform::hostStyle()) + "PLAN.DWG - Backup Successfull");
+    }
 }
 
 // On a terminal each file's progress is one row rewritten in place, cleared
