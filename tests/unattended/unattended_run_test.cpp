@@ -235,8 +235,8 @@ TEST_F(UnattendedRun, AStopSignalEndsTheRunAtItsNextFileWithAStatusOfItsOwn) {
     // looks first.
     std::atomic<int> copies{0};
     host.copy = [&copies](const std::string& from, const std::string& to, platform::TargetFolder folder,
-                          platform::WriteBack writeBack) {
-        platform::copyFile(from, to, folder, writeBack);
+                          platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+        platform::copyFile(from, to, folder, writeBack, unchanged);
         ++copies;
     };
     host.stopSignal = [&copies] { return copies >= 4 ? SIGTERM : 0; };
@@ -257,12 +257,12 @@ TEST_F(UnattendedRun, AStopWithACopyStuckInItsCallLeavesItAndSaysSo) {
     saveSelection(work / "target");
     std::atomic<bool> stuck{false};
     host.copy = [&stuck](const std::string& from, const std::string& to, platform::TargetFolder folder,
-                         platform::WriteBack writeBack) {
+                         platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
         if (from.ends_with("B.DWG")) {
             stuck = true;
             for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
         }
-        platform::copyFile(from, to, folder, writeBack);
+        platform::copyFile(from, to, folder, writeBack, unchanged);
     };
     host.stopSignal = [&stuck] { return stuck ? SIGTERM : 0; };
     host.abandonStuckCopiesAfter = std::chrono::milliseconds(100);
