@@ -6,7 +6,7 @@ namespace engine {
 
 // The log's journal beside it in the program folder: every line a run has
 // made, as it comes, in any order, each with its place in the log's order
-// (OrderedLog::journalEntry), until the run has written every line to the
+// (OrderedLog::Lines::journal), until the run has written every line to the
 // log. A run killed with lines still held back leaves it; the next run, or
 // the next look at the log, puts those lines into the log in their order.
 // The journal only ever holds every line of the run that the log holds,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <system_error>
 #include <tuple>
 
@@ -25,17 +26,26 @@ void OrderedLog::divideLane(std::size_t lane, std::size_t parts) {
     lanes_[lane].parts.resize(count);
 }
 
-std::string OrderedLog::journalEntry(std::size_t lane, std::size_t part, std::size_t line, std::string_view text) {
-    std::string entry = std::to_string(lane);
-    entry += ' ';
-    entry += std::to_string(part);
-    entry += ' ';
-    entry += std::to_string(line);
-    entry += ' ';
-    entry += text;
-    entry += "\r\n";
-    return entry;
+namespace {
+
+// Appends `number` and a space, without a string of its own: this runs
+// under the log's lock for every line.
+void appendNumber(std::string& to, std::size_t number) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), number);
+    to.append(digits, end.ptr);
+    to += ' ';
 }
+
+void appendJournalEntry(std::string& to, std::size_t lane, std::size_t part, std::size_t line, std::string_view text) {
+    appendNumber(to, lane);
+    appendNumber(to, part);
+    appendNumber(to, line);
+    to += text;
+    to += "\r\n";
+}
+
+}  // namespace
 
 namespace {
 
@@ -103,7 +113,7 @@ bool OrderedLog::append(std::size_t lane, std::size_t part, std::string_view lin
     heldBytes_ += line.size() + 2;
     const bool first = unjournaledBytes_ == 0;
     if (!handOn_) {
-        unjournaled_ += journalEntry(lane, part, added.added, line);
+        appendJournalEntry(unjournaled_, lane, part, added.added, line);
         unjournaledBytes_ += line.size() + 2;
     }
     ++added.added;

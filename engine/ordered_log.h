@@ -45,7 +45,9 @@ public:
         std::string text;  // each line ended by CR LF
         std::vector<Span> failures;
         // Lines added since the last take, of any part, in the order they
-        // came: each as journalEntry gives it.
+        // came, each as a journal entry: its place in the order and the
+        // line, "<lane> <part> <line in the part> <text>" ended by CR LF.
+        // Entries sorted by their three numbers give the log's order.
         std::string journal;
 
         std::string_view line(const Span& span) const { return std::string_view(text).substr(span.start, span.size); }
@@ -121,10 +123,6 @@ public:
     // know a writer is held before it acts.
     std::size_t appendsWaiting();
 
-    // Where line `line` of part `part` of `lane` stands in the order, with
-    // the line: "<lane> <part> <line> <text>". Entries sorted by their
-    // three numbers give the lines in the order of the log.
-    static std::string journalEntry(std::size_t lane, std::size_t part, std::size_t line, std::string_view text);
     // The lines of journal entries (each without its line end) in the
     // order of the log, without their places; an entry without a place is
     // left out. Never throws but for memory.

@@ -23,13 +23,14 @@ void prepareProcess();
 // this. Call once, early, before any thread is started. Never throws.
 void catchStopSignals() noexcept;
 
-// Gives the calling thread a table of open files of its own, a copy of the
-// process's as it stands, so that the files it opens and closes never wait
-// for other threads' on the one table's lock (on Linux; elsewhere, where the
-// host refuses, or in a ThreadSanitizer build, the thread goes on with the
-// shared table, which only costs time). The thread must not use a
-// descriptor another thread opens from then on, nor leave one open for
-// another; the descriptors it holds stay open until it ends. Never throws.
+// Gives the calling thread a table of open files of its own, holding only
+// the process's standard streams, so that the files it opens and closes
+// never wait for other threads' on the one table's lock, and no file the
+// process closes stays open in it (a lock above all). On Linux; elsewhere,
+// where the host refuses, or in a ThreadSanitizer build, the thread goes on
+// with the shared table, which only costs time. The thread must not use a
+// descriptor another thread opened, nor leave one open for another; the
+// descriptors it holds stay open until it ends. Never throws.
 void ownDescriptorTable() noexcept;
 
 // The number of the first stop request catchStopSignals caught (SIGTERM or

@@ -1,7 +1,6 @@
 #include "platform/process_setup.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -70,9 +69,13 @@ void ownDescriptorTable() noexcept {
     // would report races between them where there are none.
     return;
 #else
-    // A refusal (a sandbox that forbids unshare) leaves the shared table,
-    // which is as correct, only slower.
-    static_cast<void>(::unshare(CLONE_FILES));
+    // A bare copy of the process's table would hold whatever was open at
+    // this moment, the run's lock among them, and a run that closed its
+    // lock would still hold it here. The copy is made and cut down to the
+    // standard streams in one call. A refusal (a kernel before close_range,
+    // a sandbox that forbids it) leaves the shared table, which is as
+    // correct, only slower.
+    static_cast<void>(::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_UNSHARE));
 #endif
 }
 

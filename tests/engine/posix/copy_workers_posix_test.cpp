@@ -3,20 +3,25 @@
 // waits for good fails its case instead of hanging the suite.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/copy_workers.h"
+#include "engine/program_folder_lock.h"
 #include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -229,29 +234,81 @@ TEST(CopyWorkers, KeepTheirOpenFilesInTablesOfTheirOwn) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a ThreadSanitizer build keeps one table: it follows descriptors by their numbers";
 #endif
+    test_support::TempDir files;
     EXPECT_EQ(test_support::runInChildWithin(30,
-                                             [] {
+                                             [&] {
                                                  std::mutex mutex;
-                                                 std::vector<int> leftOpen;
+                                                 // Each file left open, by its number and its inode.
+                                                 std::vector<std::pair<int, ino_t>> leftOpen;
                                                  const engine::FolderWork work{
                                                      {"1", "2", "3"},
                                                      {"a", "b", "c"},
                                                      [](std::size_t) { return std::size_t{2}; },
-                                                     [&](std::size_t, std::size_t) {
-                                                         const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                                                     [&](std::size_t folder, std::size_t part) {
+                                                         const std::string name = files / (std::to_string(folder) + "." + std::to_string(part));
+                                                         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                                                         struct stat st {};
+                                                         ::fstat(fd, &st);
                                                          const std::lock_guard lock(mutex);
-                                                         leftOpen.push_back(fd);
+                                                         leftOpen.emplace_back(fd, st.st_ino);
                                                      },
                                                      {}};
                                                  engine::runCopyWorkers(3, work, [] {}, [] {});
                                                  if (leftOpen.size() != 6) return 1;
-                                                 for (const int fd : leftOpen) {
+                                                 for (const auto& [fd, inode] : leftOpen) {
                                                      // Still open here: the worker used the process's table.
-                                                     if (fd < 0 || ::fcntl(fd, F_GETFD) != -1) return 2;
+                                                     struct stat st {};
+                                                     if (fd < 0 || (::fstat(fd, &st) == 0 && st.st_ino == inode)) return 2;
                                                  }
                                                  return 0;
                                              }),
               0);
+}
+
+// A worker's table holds none of the files the process had open when it
+// started: a run that lets its lock go while its workers still copy (as a
+// run left behind by a stop may) lets the next run in at once.
+TEST(CopyWorkers, HoldNoneOfTheProcesssFilesTheLockAbove) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a ThreadSanitizer build keeps one table: it follows descriptors by their numbers";
+#endif
+    test_support::TempDir program;
+    EXPECT_EQ(test_support::runInChildWithin(30,
+                                             [&] {
+                                                 std::optional<platform::FileLock> lock =
+                                                     engine::lockProgramFolder(program.path());
+                                                 if (!lock) return 1;
+                                                 std::mutex mutex;
+                                                 std::condition_variable changed;
+                                                 int copying = 0;
+                                                 bool released = false;
+                                                 const engine::FolderWork work{
+                                                     {"1", "2", "3"},
+                                                     {"a", "b", "c"},
+                                                     [](std::size_t) { return std::size_t{1}; },
+                                                     [&](std::size_t, std::size_t) {
+                                                         std::unique_lock one(mutex);
+                                                         ++copying;
+                                                         changed.notify_all();
+                                                         changed.wait(one, [&] { return released; });
+                                                     },
+                                                     {}};
+                                                 int code = 0;
+                                                 engine::runCopyWorkers(3, work,
+                                                                        [&] {
+                                                                            std::unique_lock one(mutex);
+                                                                            changed.wait(one, [&] { return copying == 3; });
+                                                                            lock.reset();
+                                                                            // As a second run would, at once.
+                                                                            if (!engine::lockProgramFolder(program.path())) code = 2;
+                                                                            released = true;
+                                                                            changed.notify_all();
+                                                                        },
+                                                                        [] {});
+                                                 return code;
+                                             }),
+              0)
+        << "2: a worker still held the lock the run let go";
 }
 
 }  // namespace
