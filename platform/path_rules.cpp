@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/windows_case.h"
 
 namespace platform {
 
@@ -14,11 +15,9 @@ char upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(
 
 bool isLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::string upperCased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = upper(c);
-    return result;
-}
+// Windows' case rule holds for every letter, not only for ASCII: it takes
+// "café" and "CAFÉ" for one folder.
+std::string upperCased(std::string_view text) { return windowsUpperCase(text); }
 
 // A "." or ".." part would make the mirror name a folder outside the target.
 // Windows takes "/" as a separator too, so there both split parts.

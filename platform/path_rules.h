@@ -54,10 +54,14 @@ std::string mirroredFolder(PathStyle style, std::string_view destination, std::s
                            std::string_view folder);
 
 // How an added folder is listed: upper case on Windows, where case does not
-// name another folder; unchanged on POSIX, where it would.
+// name another folder, every letter as Windows upper-cases it
+// (windowsUpperCase: "c:\jobs\café" is "C:\JOBS\CAFÉ"); unchanged on POSIX,
+// where case would name another folder.
 std::string listedForm(PathStyle style, std::string_view path);
 
-// Whether two paths name the same folder under the style's case rule.
+// Whether two paths name the same folder under the style's case rule: on
+// Windows equal once both are upper-cased as listedForm does, on POSIX equal
+// byte for byte.
 bool samePath(PathStyle style, std::string_view a, std::string_view b);
 
 // The browser's drive-A: test: the whole path, upper-cased, is "A:\".

@@ -125,6 +125,44 @@ TEST(PathRules, CaseRulesDifferByStyle) {
     EXPECT_TRUE(platform::samePath(PathStyle::Posix, "/jobs", "/jobs"));
 }
 
+// Windows upper-cases every letter one for one, as its CharUpperBuffW does;
+// the same table holds on every host (on Windows the system's call gives it).
+struct WindowsCase {
+    const char* folder;
+    const char* listed;
+};
+
+class WindowsUpperCase : public ::testing::TestWithParam<WindowsCase> {};
+
+TEST_P(WindowsUpperCase, ListsTheFolderAsWindowsAndTakesBothFormsForOne) {
+    const WindowsCase& c = GetParam();
+    EXPECT_EQ(platform::listedForm(PathStyle::Windows, c.folder), c.listed);
+    EXPECT_TRUE(platform::samePath(PathStyle::Windows, c.folder, c.listed));
+    EXPECT_TRUE(platform::samePath(PathStyle::Windows, c.listed, c.folder));
+    EXPECT_EQ(platform::listedForm(PathStyle::Posix, c.folder), c.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Letters, WindowsUpperCase,
+    ::testing::Values(WindowsCase{"C:\\jobs\\café", "C:\\JOBS\\CAFÉ"},
+                      WindowsCase{"C:\\jobs\\Müller", "C:\\JOBS\\MÜLLER"},
+                      WindowsCase{"C:\\jobs\\ÿ-straße", "C:\\JOBS\\Ÿ-STRAßE"},  // no capital ß
+                      WindowsCase{"C:\\έργα\\σχέδια", "C:\\ΈΡΓΑ\\ΣΧΈΔΙΑ"},
+                      WindowsCase{"C:\\чертежи\\ёлка", "C:\\ЧЕРТЕЖИ\\ЁЛКА"},
+                      WindowsCase{"C:\\𐐨", "C:\\𐐀"},                                 // past the 16-bit range
+                      WindowsCase{"C:\\日本\\2001", "C:\\日本\\2001"}));           // no case at all
+
+TEST(PathRules, WindowsSamenessKeepsLettersOfOtherSpellingApart) {
+    EXPECT_FALSE(platform::samePath(PathStyle::Windows, "C:\\STRASSE", "c:\\straße"));
+    EXPECT_FALSE(platform::samePath(PathStyle::Windows, "C:\\CAFE", "c:\\café"));
+    EXPECT_FALSE(platform::samePath(PathStyle::Posix, "/jobs/CAFÉ", "/jobs/café"));
+}
+
+TEST(PathRules, WindowsUpperCaseLeavesBytesThatAreNoUtf8AsTheyAre) {
+    if (platform::hostStyle() == PathStyle::Windows) GTEST_SKIP() << "the system's paths are always UTF-16";
+    EXPECT_EQ(platform::listedForm(PathStyle::Windows, "c:\\caf\xe9\\x\xc3"), "C:\\CAF\xe9\\X\xc3");
+}
+
 TEST(PathRules, FloppyRootIsTheWholeDriveAPathOnWindowsOnly) {
     EXPECT_TRUE(platform::isFloppyRoot(PathStyle::Windows, "A:\\"));
     EXPECT_TRUE(platform::isFloppyRoot(PathStyle::Windows, "a:\\"));
