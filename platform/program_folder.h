@@ -19,8 +19,11 @@ std::string programFolder();
 // included: on POSIX it is a system program folder (/usr/bin, /bin,
 // /usr/local/bin, /opt/<package>/bin and the like) or a <prefix>/bin whose
 // <prefix>/share/applications holds the program's desktop entry (a package
-// or `cmake --install` under any prefix); on Windows a folder under Program
-// Files, whoever may write it, and the user's folder there is
+// or `cmake --install` under any prefix); on Windows a folder its installer
+// put it in (the uninstaller uninstall.exe beside it, or the folder the
+// program's uninstall entry records) or one under Program Files, whoever may
+// write it and however the path is spelt (a short 8.3 form names the same
+// folder), and the user's folder there is
 // %LOCALAPPDATA%\Brisquel Drawing Backup.
 // That folder and the missing ones above it are created, readable by this
 // user alone. Throws Failure when neither variable gives an absolute folder

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "platform/failure.h"
 #include "platform/folder_chain.h"
@@ -35,6 +36,9 @@ std::wstring filledBuffer(Fill fill) {
 
 constexpr Operation kFindingKnownFolder{"find the system folder", "finding the system folder"};
 constexpr const char* kUserFolderName = "Brisquel Drawing Backup";
+// What the installer leaves beside the executables and records of them.
+constexpr const char* kUninstallerName = "uninstall.exe";
+constexpr const wchar_t* kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\BrisquelDrawingBackup";
 
 std::string knownFolder(REFKNOWNFOLDERID id, const char* name) {
     PWSTR path = nullptr;
@@ -46,18 +50,63 @@ std::string knownFolder(REFKNOWNFOLDERID id, const char* name) {
     return folder;
 }
 
-// An installation keeps no user's files, even for a user (an administrator)
-// who may write there.
+// The folder in its long form, as the system spells it: a program started
+// by its short path (C:\PROGRA~1\...), as some schedulers start it, is the
+// same program. A folder the system cannot tell stays as it is given.
+std::string longForm(const std::string& folder) {
+    const std::wstring wide = wideFromUtf8(folder);
+    const std::wstring expanded = filledBuffer([&](wchar_t* buffer, DWORD size) {
+        return GetLongPathNameW(wide.c_str(), buffer, size);
+    });
+    return expanded.empty() ? folder : utf8FromWide(expanded);
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    return samePath(PathStyle::Windows, withTrailingSeparator(PathStyle::Windows, a),
+                    withTrailingSeparator(PathStyle::Windows, b));
+}
+
 bool insideProgramFiles(const std::string& folder) {
+    const std::string candidate = withTrailingSeparator(PathStyle::Windows, folder);
     for (REFKNOWNFOLDERID id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
-        const std::string programFiles = withTrailingSeparator(PathStyle::Windows, knownFolder(id, "Program Files"));
-        const std::string candidate = withTrailingSeparator(PathStyle::Windows, folder);
+        const std::string programFiles =
+            withTrailingSeparator(PathStyle::Windows, longForm(knownFolder(id, "Program Files")));
         if (candidate.size() >= programFiles.size() &&
             samePath(PathStyle::Windows, candidate.substr(0, programFiles.size()), programFiles)) {
             return true;
         }
     }
     return false;
+}
+
+// The folder the installer recorded in the program's uninstall entry, empty
+// when there is none.
+std::string recordedInstallLocation() {
+    std::wstring value(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation",
+                                            RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, value.data(), &bytes);
+        if (status == ERROR_MORE_DATA) {
+            value.resize(bytes / sizeof(wchar_t) + 1);
+            continue;
+        }
+        if (status != ERROR_SUCCESS) return {};
+        value.resize(wcsnlen(value.data(), bytes / sizeof(wchar_t)));
+        return utf8FromWide(value);
+    }
+}
+
+// A program is an installation by what installed it, however its path is
+// spelt: its uninstaller beside it, the folder its uninstall entry records,
+// or a folder under Program Files. An installation keeps no user's files,
+// even for a user (an administrator) who may write there.
+bool isInstallation(const std::string& executableFolder) {
+    const std::string folder = longForm(executableFolder);
+    if (attributesOf(programFile(folder, kUninstallerName)) != INVALID_FILE_ATTRIBUTES) return true;
+    const std::string recorded = recordedInstallLocation();
+    if (!recorded.empty() && sameFolder(longForm(recorded), folder)) return true;
+    return insideProgramFiles(folder);
 }
 
 // Windows grants rights through access lists, shares and read-only media
@@ -88,7 +137,7 @@ std::string programFolder() {
 }
 
 std::string programFolderFor(const std::string& executableFolder) {
-    if (!insideProgramFiles(executableFolder) && writableByThisUser(executableFolder)) return executableFolder;
+    if (!isInstallation(executableFolder) && writableByThisUser(executableFolder)) return executableFolder;
     // A folder under the user's local application data is the user's alone
     // by the access it inherits.
     const std::string folder = programFile(knownFolder(FOLDERID_LocalAppData, "%LOCALAPPDATA%"), kUserFolderName);

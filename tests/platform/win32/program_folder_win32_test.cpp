@@ -56,6 +56,84 @@ TEST(ProgramFolderWin32, IsTheUsersOwnFolderForAnInstalledProgramMadeOnFirstStar
     }
 }
 
+std::string shortForm(const std::string& path) {
+    const std::wstring wide = platform::wideFromUtf8(path);
+    std::wstring buffer(MAX_PATH, L'\0');
+    const DWORD length = GetShortPathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    buffer.resize(length < buffer.size() ? length : 0);
+    return platform::utf8FromWide(buffer);
+}
+
+constexpr const wchar_t* kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\BrisquelDrawingBackup";
+
+// The program's uninstall entry recording `folder` as the installation, as
+// the installer writes it; gone again with the object. Empty when an entry
+// is there already (an installed program's), which the test leaves alone.
+class RecordedInstallation {
+public:
+    explicit RecordedInstallation(const std::string& folder) {
+        DWORD disposition = 0;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                            nullptr, &key_, &disposition) != ERROR_SUCCESS) {
+            return;
+        }
+        if (disposition != REG_CREATED_NEW_KEY) {
+            RegCloseKey(key_);
+            key_ = nullptr;
+            return;
+        }
+        const std::wstring value = platform::wideFromUtf8(folder);
+        RegSetValueExW(key_, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+    ~RecordedInstallation() {
+        if (key_ == nullptr) return;
+        RegCloseKey(key_);
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY, 0);
+    }
+    bool made() const { return key_ != nullptr; }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+// How an installed program is started, against where its files go: an
+// installation is known by what installed it, not by its path's spelling.
+TEST(ProgramFolderWin32, AnInstallationIsKnownByWhatInstalledItHoweverItIsStarted) {
+    const MadeFolder programFiles(knownFolder(FOLDERID_ProgramFiles), "\\Drawing Backup Installed");
+    const std::string shortProgramFiles = shortForm(programFiles.path());
+    test_support::TempDir elsewhere;  // a folder of the user's own choice, as /D= gives it
+    const std::string withUninstaller = elsewhere.path() + "\\Apps\\DrawingBackup";
+    test_support::makeFolders(withUninstaller);
+    test_support::writeFile(withUninstaller + "\\uninstall.exe", "");
+    const std::string recordedOnly = elsewhere.path() + "\\Recorded Drawing Backup";
+    test_support::makeFolders(recordedOnly);
+    const std::string usersCopy = elsewhere.path() + "\\My Copy";
+    test_support::makeFolders(usersCopy);
+
+    const struct {
+        const char* how;
+        std::string executableFolder;
+        std::string programFolder;
+    } cases[] = {
+        {"the long Program Files path", programFiles.path(), usersFolder()},
+        {"the 8.3 short path", shortProgramFiles, usersFolder()},
+        {"installed elsewhere, its uninstaller beside it", withUninstaller, usersFolder()},
+        {"the same by its short path", shortForm(withUninstaller), usersFolder()},
+        {"a copy in a folder of the user's", usersCopy, usersCopy},
+    };
+    ASSERT_NE(shortProgramFiles, programFiles.path()) << "the system gives no short form";
+    for (const auto& c : cases) EXPECT_EQ(platform::programFolderFor(c.executableFolder), c.programFolder) << c.how;
+
+    // Installed elsewhere and recorded so, the uninstaller gone: the entry
+    // tells, whichever spelling either side has.
+    const RecordedInstallation recorded(shortForm(recordedOnly));
+    if (!recorded.made()) GTEST_SKIP() << "an installed program's uninstall entry is there";
+    EXPECT_EQ(platform::programFolderFor(recordedOnly), usersFolder());
+    EXPECT_EQ(platform::programFolderFor(recordedOnly + "\\"), usersFolder());
+    EXPECT_EQ(platform::programFolderFor(usersCopy), usersCopy) << "another folder is no installation";
+}
+
 TEST(ProgramFolderWin32, IsTheUsersOwnFolderWhenTheExecutablesFolderCannotBeWritten) {
     const std::string unwritable = test_support::absentDriveFolder("PROGRAM");
     if (unwritable.empty()) GTEST_SKIP() << "every drive letter is taken";
