@@ -63,7 +63,25 @@ void saveTargetFolder(const std::string& programFolder, const std::string& targe
 
 void saveSourceFolders(const std::string& programFolder, const std::vector<std::string>& folders) {
     const std::string file = platform::programFile(programFolder, kFolderListFile);
-    as(kSavingFolderList, [&] { platform::writeLinesAtomically(file, folders); });
+    // One folder the file cannot hold must not cost the others their place
+    // in the next start's list, nor the timed runs their selection.
+    std::vector<std::string> held;
+    held.reserve(folders.size());
+    const std::string* unheld = nullptr;
+    for (const std::string& folder : folders) {
+        if (platform::textFileCanHold(folder)) {
+            held.push_back(folder);
+        } else if (unheld == nullptr) {
+            unheld = &folder;
+        }
+    }
+    as(kSavingFolderList, [&] { platform::writeLinesAtomically(file, held); });
+    if (unheld != nullptr) {
+        throw platform::Failure(kSavingFolderList, EILSEQ,
+                                "The folder " + *unheld +
+                                    " holds a character the ANSI code page cannot hold; every other folder is saved",
+                                file);
+    }
 }
 
 bool holdsLineBreak(const std::string& entry) {

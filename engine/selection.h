@@ -43,8 +43,13 @@ std::vector<std::string> loadSourceFolders(const std::string& programFolder);
 void saveTargetFolder(const std::string& programFolder, const std::string& target);
 
 // Rewrites the folder-list file whole, one entry per line. Entries that hold
-// a line break cannot be saved and must be left out by the caller.
-// Throws Failure when it cannot be written.
+// a line break cannot be saved and must be left out by the caller. An entry
+// the file cannot hold as it is (platform::textFileCanHold: on Windows a
+// name with a character the ANSI code page lacks) is left out and every
+// other entry saved, and then a Failure names it ("Cannot save the folder
+// list to '...\velmora.dat': The folder C:\jobs\日本 holds a character the
+// ANSI code page cannot hold; every other folder is saved").
+// Throws Failure when the file cannot be written.
 void saveSourceFolders(const std::string& programFolder, const std::vector<std::string>& folders);
 
 // Whether `entry` holds a CR or LF, which no line of a selection file can.

@@ -159,6 +159,16 @@ void Form1::addFolder() {
             return;
         }
     }
+    // The folder list is saved in the ANSI code page on Windows: a folder
+    // it cannot hold would be lost from the list at the next start, and the
+    // timed runs would back up without it.
+    if (!platform::textFileCanHold(open)) {
+        services_.messages.show("The folder " + open +
+                                    " cannot be added: its name holds a character the ANSI code page of this "
+                                    "computer cannot hold, and the folder list is saved in that code page.",
+                                MessageIcon::Information, kProgramTitle);
+        return;
+    }
     list1_->addEntry(platform::listedForm(services_.style, open));
 }
 

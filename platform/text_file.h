@@ -38,6 +38,12 @@ std::string joinWithCrLf(const std::vector<std::string>& lines);
 // then stands.
 void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines);
 
+// Whether writeLinesAtomically can write `line` and readLines give it back
+// as it is: always on POSIX, where the file holds the bytes; on Windows when
+// the ANSI code page has each of its characters. Never throws but for a
+// lack of memory.
+bool textFileCanHold(const std::string& line);
+
 // Creates the file empty when it is missing. Throws Failure.
 void createEmptyFile(const std::string& path);
 

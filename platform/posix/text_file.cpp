@@ -38,6 +38,8 @@ void createEmptyFile(const std::string& path) {
     file.close(kCreatingFile, path);
 }
 
+bool textFileCanHold(const std::string&) { return true; }
+
 bool plainFileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

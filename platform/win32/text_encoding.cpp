@@ -37,22 +37,41 @@ std::string utf8FromWide(std::wstring_view text) {
     return result;
 }
 
-std::string ansiFromUtf8(std::string_view text, Unwritable unwritable, const std::string& path) {
-    const std::wstring wide = wideFromUtf8(text);
+namespace {
+
+// `wide` in the ANSI code page, and whether a character of it had to become
+// the code page's stand-in. With `exact`, no best fit: "é" written as "e"
+// would name another folder on reading.
+std::string ansiFromWide(const std::wstring& wide, bool exact, bool& usedStandIn) {
+    BOOL usedDefault = FALSE;
+    usedStandIn = false;
     if (wide.empty()) return {};
     const int length = lengthOf(wide.size());
-    // No best fit: "é" written as "e" would name another folder on reading.
-    const DWORD flags = unwritable == Unwritable::Fail ? WC_NO_BEST_FIT_CHARS : 0;
-    BOOL usedDefault = FALSE;
-    BOOL* const used = unwritable == Unwritable::Fail ? &usedDefault : nullptr;
+    const DWORD flags = exact ? WC_NO_BEST_FIT_CHARS : 0;
+    BOOL* const used = exact ? &usedDefault : nullptr;
     const int bytes = WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, nullptr, used);
     std::string result(static_cast<std::size_t>(bytes), '\0');
     WideCharToMultiByte(CP_ACP, flags, wide.data(), length, result.data(), bytes, nullptr, used);
-    if (usedDefault) {
+    usedStandIn = usedDefault != FALSE;
+    return result;
+}
+
+}  // namespace
+
+std::string ansiFromUtf8(std::string_view text, Unwritable unwritable, const std::string& path) {
+    bool usedStandIn = false;
+    std::string result = ansiFromWide(wideFromUtf8(text), unwritable == Unwritable::Fail, usedStandIn);
+    if (usedStandIn) {
         throw Failure(kWriting, ERROR_NO_UNICODE_TRANSLATION, "A name holds a character the ANSI code page cannot hold",
                       path);
     }
     return result;
+}
+
+bool ansiCanHold(std::string_view text) {
+    bool usedStandIn = false;
+    ansiFromWide(wideFromUtf8(text), true, usedStandIn);
+    return !usedStandIn;
 }
 
 std::string utf8FromAnsi(std::string_view text) { return utf8FromWide(wideFrom(CP_ACP, text)); }

@@ -20,4 +20,8 @@ enum class Unwritable { Fail, Approximate };
 std::string ansiFromUtf8(std::string_view text, Unwritable unwritable, const std::string& path);
 std::string utf8FromAnsi(std::string_view text);
 
+// Whether the ANSI code page has every character of `text`, each as itself
+// (no best fit: "é" is no "e").
+bool ansiCanHold(std::string_view text);
+
 }  // namespace platform

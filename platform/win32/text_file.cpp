@@ -42,6 +42,8 @@ void createEmptyFile(const std::string& path) {
     file.close(kCreatingFile, path);
 }
 
+bool textFileCanHold(const std::string& line) { return ansiCanHold(line); }
+
 bool plainFileExists(const std::string& path) {
     const DWORD attributes = attributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES &&

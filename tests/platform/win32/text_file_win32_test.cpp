@@ -36,6 +36,13 @@ TEST_F(AnsiCodePage, ANameItCannotHoldIsRefusedAndTheFileKept) {
     EXPECT_EQ(readFile(dir / "velmora.dat"), "C:\\JOBS\r\n");
 }
 
+TEST_F(AnsiCodePage, TellsWhichNamesASelectionFileCanHold) {
+    EXPECT_TRUE(platform::textFileCanHold("C:\\Caf\xC3\xA9\\M\xC3\xBCller"));
+    EXPECT_TRUE(platform::textFileCanHold(""));
+    EXPECT_FALSE(platform::textFileCanHold("C:\\\xE6\x9D\xB1\xE4\xBA\xAC"));
+    EXPECT_FALSE(platform::textFileCanHold("C:\\\xC5\x81\xC3\xB3" "d\xC5\xBA"));
+}
+
 TEST_F(AnsiCodePage, TheLogTakesSuchANameInItsNearestForm) {
     platform::appendText(dir / "VelMora.log", "C:\\\xE6\x9D\xB1 - Backup Successfull\r\n");
     EXPECT_EQ(readFile(dir / "VelMora.log"), "C:\\? - Backup Successfull\r\n");
