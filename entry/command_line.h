@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_rules.h"
+
 namespace entry {
 
 // What the program's arguments ask for, for both of its entries: the window
@@ -23,14 +25,23 @@ struct CommandLine {
     std::string problem;
 };
 
+// The arguments that follow the program's name in main's argv.
+std::vector<std::string> argumentsOf(int argc, char* argv[]);
+
+// What the window program says first to a console it was started from on a
+// run: that the console does not wait for it, and which program it waits for.
+const char* windowProgramInConsoleNote();
+
 // Reads the arguments that follow the program's name. Arguments of two
 // dashes are the program's own; where there are none, the rest (of one dash,
 // Qt's) are for the window. Never throws.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// The text --help prints: how to call the program and what --backup's exit
-// status means.
-std::string usageText();
+// The text --help prints on `host`: how to call the program, what --backup's
+// exit status means and where the program keeps its files; on Windows also
+// which of its two executables a console or Task Scheduler takes, and how
+// to have Task Scheduler run it daily.
+std::string usageText(platform::PathStyle host);
 
 // The line --version prints.
 std::string versionText();

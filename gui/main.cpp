@@ -33,6 +33,12 @@ constexpr int kStopWatchMs = 100;
 
 int main(int argc, char* argv[]) {
     platform::prepareProcess();
+    // A request of the command line started from a console is answered there;
+    // a prompt waits for the console program alone, which a backup says.
+    const entry::Request request = entry::parseCommandLine(entry::argumentsOf(argc, argv)).request;
+    if (request != entry::Request::OpenWindow && platform::useStartingConsole() && request == entry::Request::Backup) {
+        std::fputs(entry::windowProgramInConsoleNote(), stderr);
+    }
     // --backup and the like run before anything of Qt, so they need no display.
     if (const std::optional<int> status = entry::runCommandLine(argc, argv)) return *status;
     if (!displayAvailable()) {

@@ -15,6 +15,14 @@ namespace platform {
 // system asking for the disk.
 void prepareProcess();
 
+// Lets a window program started from a console answer there: on Windows,
+// where such a program has no console of its own, its standard output and
+// error go to the console of the program that started it (a command
+// prompt), each unless it is already sent somewhere (a file, a pipe).
+// Returns whether it took that console; false on POSIX, where a program
+// keeps the terminal it is started from. Never throws.
+bool useStartingConsole() noexcept;
+
 // Catches the requests to end the program that a run should answer by
 // stopping cleanly rather than at once: SIGTERM and SIGINT on POSIX (a timer
 // or a session ended, Ctrl-C), Ctrl-C, Ctrl-Break and the console's closing

@@ -131,10 +131,12 @@ std::optional<engine::Selection> savedSelection(const std::string& folder, bool 
 }
 
 void printNothingToBackUp(std::ostream& err) {
-    err << kProgramName
-        << "nothing to back up: no source folder has been saved. Open the window (drawing-backup), add the "
-           "folders to back up, choose the target and click Start Backup once; --backup then backs up that "
-           "selection."
+    const char* window = platform::hostStyle() == platform::PathStyle::Windows
+                             ? "Brisquel Drawing Backup in the Start menu, or drawing-backup.exe"
+                             : "drawing-backup";
+    err << kProgramName << "nothing to back up: no source folder has been saved. Open the window (" << window
+        << "), add the folders to back up, choose the target and click Start Backup once; --backup then backs up "
+           "that selection."
         << std::endl;
 }
 
@@ -152,6 +154,11 @@ std::vector<std::string> missingSourceFolders(const std::vector<std::string>& so
 
 std::string signalName(int signal) {
     if (signal == SIGTERM) return "SIGTERM";
+    // Windows' requests to stop a console program, as platform::stopSignal
+    // tells them.
+    if (signal == SIGINT && platform::hostStyle() == platform::PathStyle::Windows) {
+        return "Ctrl+C or Ctrl+Break";
+    }
     if (signal == SIGINT) return "SIGINT";
     return "signal " + std::to_string(signal);
 }

@@ -49,6 +49,8 @@ void prepareProcess() {
     ::signal(SIGPIPE, SIG_IGN);
 }
 
+bool useStartingConsole() noexcept { return false; }
+
 void catchStopSignals() noexcept {
     struct sigaction action {};
     action.sa_handler = noteStopSignal;

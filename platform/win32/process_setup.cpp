@@ -16,6 +16,26 @@ void prepareProcess() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRO
 
 namespace {
 
+bool isSent(DWORD stream) {
+    const HANDLE handle = GetStdHandle(stream);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool useStartingConsole() noexcept {
+    const bool outSent = isSent(STD_OUTPUT_HANDLE);
+    const bool errSent = isSent(STD_ERROR_HANDLE);
+    if ((outSent && errSent) || !AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+    // The C streams were set up without a console; they are opened anew on
+    // it, and the C++ streams write through them.
+    if (!outSent && std::freopen("CONOUT$", "w", stdout) == nullptr) return false;
+    if (!errSent && std::freopen("CONOUT$", "w", stderr) == nullptr) return false;
+    return true;
+}
+
+namespace {
+
 std::atomic<int> caughtStopSignal{0};
 
 // Called on a thread of its own. Each kind is taken once; a second one is

@@ -50,3 +50,33 @@ TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each host's help speaks of that host alone: its folders, its executables
+// and how it stops and schedules a run.
+TEST(CommandLine, HelpSpeaksOfItsOwnHost) {
+    struct HelpCase {
+        platform::PathStyle host;
+        std::vector<const char*> says;
+        std::vector<const char*> never;
+    };
+    const HelpCase cases[] = {
+        {platform::PathStyle::Windows,
+         {"%LOCALAPPDATA%\\Brisquel Drawing Backup", "drawing-backup.exe ", "drawing-backup-unattended.exe --backup",
+          "Ctrl+C or Ctrl+Break", "schtasks /create /tn \"Brisquel Drawing Backup\" /sc daily",
+          "drawing-backup-unattended.exe\\\" --backup\"", "schtasks /query /tn \"Brisquel Drawing Backup\" /v",
+          "Last Result"},
+         {"XDG", ".local/share", "SIGTERM", "SIGINT", "terminal"}},
+        {platform::PathStyle::Posix,
+         {"$XDG_DATA_HOME/brisquel-drawing-backup", "SIGTERM", "Usage: drawing-backup [QT-OPTION...]"},
+         {"%LOCALAPPDATA%", ".exe", "schtasks", "Ctrl+Break"}},
+    };
+    for (const HelpCase& c : cases) {
+        const std::string help = entry::usageText(c.host);
+        for (const char* words : c.says) EXPECT_NE(help.find(words), std::string::npos) << words << "\n" << help;
+        for (const char* words : c.never) EXPECT_EQ(help.find(words), std::string::npos) << words << "\n" << help;
+    }
+}
+
+}  // namespace

@@ -196,9 +196,12 @@ TEST_F(UnattendedRun, NothingSavedToBackUpExitsTwoSaysWhatToDoAndWritesNothing) 
         EXPECT_EQ(unattended::backUpSavedSelection(false, caseHost, caseOut, caseErr), unattended::kRunFailed) << name;
 
         EXPECT_EQ(caseErr.str(),
-                  "drawing-backup: nothing to back up: no source folder has been saved. Open the window "
-                  "(drawing-backup), add the folders to back up, choose the target and click Start Backup once; "
-                  "--backup then backs up that selection.\n")
+                  std::string("drawing-backup: nothing to back up: no source folder has been saved. Open the window (") +
+                      (platform::hostStyle() == platform::PathStyle::Windows
+                           ? "Brisquel Drawing Backup in the Start menu, or drawing-backup.exe"
+                           : "drawing-backup") +
+                      "), add the folders to back up, choose the target and click Start Backup once; "
+                      "--backup then backs up that selection.\n")
             << name;
         EXPECT_EQ(caseOut.str(), "") << name;
         auto after = filesIn(folder.path());

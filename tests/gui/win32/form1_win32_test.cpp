@@ -30,6 +30,7 @@ TEST_F(WindowTest, AddFolderRefusesAFolderTheCodePageCannotHoldByName) {
     EXPECT_NE(text.find("ANSI code page"), std::string::npos) << text;
     EXPECT_EQ(messages.shown[0].title, gui::kProgramTitle);
 
+    openFolder(control<gui::FolderList>("Form1", "Dir1"), disk / "jobs");
     openFolder(control<gui::FolderList>("Form1", "Dir1"), held);
     click("Form1", "Command5");
     EXPECT_EQ(list1->entries(), std::vector<std::string>{platform::listedForm(style, held)});
