@@ -21,5 +21,6 @@ for exe in "$@"; do
   wrestool -x --raw -t16 "$exe" | tr -d '\000' >"$work/version"
   grep -aq "ProductNameBrisquel Drawing Backup" "$work/version" || fail "$exe: no product name"
   grep -aq "ProductVersion$version" "$work/version" || fail "$exe: no product version $version"
+  grep -aq "LegalCopyrightCopyright [0-9]* Brisquel" "$work/version" || fail "$exe: no copyright"
   echo "$exe: icon of$sizes px, version $version"
 done
