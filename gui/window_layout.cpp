@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "gui/controls/whole_caption_button.h"
+
 namespace gui {
 
 namespace {
@@ -91,7 +93,7 @@ void setWhiteBackground(QWidget* control) {
 }
 
 QPushButton* makeButton(QWidget* window, const char* name, const char* caption, Twips where, const char* tip) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), window);
+    auto* button = new WholeCaptionButton(QString::fromUtf8(caption), window);
     place(button, name, where);
     button->setFont(arialBold());
     button->setToolTip(QString::fromUtf8(tip));

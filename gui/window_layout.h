@@ -45,7 +45,9 @@ void setTextColour(QWidget* control, const QColor& colour);
 void setWhiteBackground(QWidget* control);
 
 // A button or label in the windows' font, placed and named; `caption` marks
-// its access key with "&". A label's text is drawn from its top left corner.
+// its access key with "&". A button's caption is drawn whole, descenders
+// included, at any of the windows' sizes (WholeCaptionButton); a label's text
+// is drawn from its top left corner.
 QPushButton* makeButton(QWidget* window, const char* name, const char* caption, Twips where, const char* tip);
 QLabel* makeLabel(QWidget* window, const char* name, const char* caption, Twips where);
 

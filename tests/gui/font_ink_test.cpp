@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPushButton>
+#include <QWidget>
 
 #include "gui/window_layout.h"
 
@@ -67,6 +69,37 @@ TEST_F(FontInk, ACapitalIIsDrawnInTheWindowsFontAndInTheDefaultOne) {
         EXPECT_GE((withI - withoutI) * 2, oneL) << name << " (" << qPrintable(font.family()) << "): INFO " << withI
                                                 << ", NFO " << withoutI << ", l " << oneL;
     }
+}
+
+// The rows of a button that its caption inks: the button painted with its
+// caption against the same button painted without.
+int captionRows(QPushButton* button) {
+    const QImage with = button->grab().toImage();
+    const QString caption = button->text();
+    button->setText(QString());
+    const QImage without = button->grab().toImage();
+    button->setText(caption);
+    int rows = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        bool inked = false;
+        for (int x = 0; x < with.width() && !inked; ++x) {
+            inked = std::abs(qGray(without.pixel(x, y)) - qGray(with.pixel(x, y))) > 32;
+        }
+        rows += inked ? 1 : 0;
+    }
+    return rows;
+}
+
+// View Log File, the one button of 255 twips, shows its caption whole, the
+// g's descender included: as many rows as the caption inks in a button of
+// twice that height.
+TEST_F(FontInk, TheLowButtonsCaptionIsDrawnWhole) {
+    QWidget window;
+    QPushButton* low = gui::makeButton(&window, "Command7", "&View Log File", {6600, 120, 1575, 255}, "");
+    QPushButton* high = gui::makeButton(&window, "High", "&View Log File", {6600, 600, 1575, 510}, "");
+    const int lowRows = captionRows(low);
+    ASSERT_GT(lowRows, 0);
+    EXPECT_EQ(lowRows, captionRows(high)) << "the low button's caption is cut";
 }
 
 }  // namespace
