@@ -114,6 +114,7 @@ FunctionEnd
 ; when Windows must restart to remove what was in use.
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} has been removed from your computer; the selection and the log each user's program kept are left in that user's folder.$\r$\n$\r$\nClick Finish to close the uninstaller."
 !define MUI_FINISHPAGE_TEXT_REBOOT "Some files of ${PRODUCT} were in use and will be removed when Windows next starts. Its entry in Apps and Features stays until then: run the uninstaller once more after the restart to remove it."
 !insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "English"
