@@ -1,7 +1,6 @@
 #include "gui/controls/whole_caption_button.h"
 
 #include <QStyleOptionButton>
-#include <algorithm>
 #include <QStylePainter>
 
 namespace gui {
@@ -18,10 +17,13 @@ void WholeCaptionButton::paintEvent(QPaintEvent* event) {
         return;
     }
     // The style's own steps for a push button, but for the label's place:
-    // as high as a line, centred on the button, and within its outer edge.
+    // the button's whole height within its outer edge, the caption centred
+    // there. The text is cut at that place's edges, and a hinted face's
+    // descenders reach below the line its metrics give, so the place is not
+    // narrowed to one line.
     const QRect inside = rect().adjusted(1, 1, -1, -1);
-    label.setTop(inside.top() + (inside.height() - std::min(line, inside.height())) / 2);
-    label.setHeight(std::min(line, inside.height()));
+    label.setTop(inside.top());
+    label.setBottom(inside.bottom());
     QStylePainter painter(this);
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
     QStyleOptionButton caption = option;

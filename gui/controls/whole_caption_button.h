@@ -8,7 +8,8 @@ namespace gui {
 // is lower than a line of the button's font (a button of 255 twips in the
 // windows' Arial bold, whose frame Windows' style draws thick), the caption
 // is placed in the button's whole height inside its outer frame edge,
-// centred as the style centres it. Elsewhere it paints as any push button.
+// centred there as the style centres it. Elsewhere it paints as any push
+// button.
 class WholeCaptionButton : public QPushButton {
 public:
     WholeCaptionButton(const QString& caption, QWidget* parent);
