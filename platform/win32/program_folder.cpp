@@ -80,7 +80,8 @@ bool insideProgramFiles(const std::string& folder) {
 }
 
 // The folder the installer recorded in the program's uninstall entry, empty
-// when there is none.
+// when there is none. An entry that cannot be read tells nothing either way;
+// the uninstaller beside the executable and Program Files still tell.
 std::string recordedInstallLocation() {
     std::wstring value(MAX_PATH, L'\0');
     for (;;) {
