@@ -36,14 +36,15 @@ std::size_t readAt(int fd, char* buffer, std::size_t size, off_t offset, const s
 
 }  // namespace
 
-bool sameBytes(int first, const std::string& firstPath, int second, const std::string& secondPath, off_t size) {
+bool sameBytes(int first, const std::string& firstPath, int second, const std::string& secondPath, off_t size,
+               off_t offset) {
     // One pair of buffers per thread: a run compares many files on each of
     // its workers.
     thread_local const std::unique_ptr<char[]> buffers(new char[2 * kChunk]);
     char* const a = buffers.get();
     char* const b = a + kChunk;
-    for (off_t offset = 0; offset < size;) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(size - offset, kChunk));
+    for (const off_t end = offset + size; offset < end;) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - offset, kChunk));
         if (readAt(first, a, wanted, offset, firstPath) != wanted) return false;
         if (readAt(second, b, wanted, offset, secondPath) != wanted) return false;
         if (std::memcmp(a, b, wanted) != 0) return false;

@@ -84,4 +84,19 @@ TEST(SameBytes, AFailedReadNamesItsFile) {
     }
 }
 
+// From an offset, as a copy made in runs is compared: bytes before it are
+// not looked at.
+TEST(SameBytes, ComparesFromAnOffset) {
+    TempDir dir;
+    writeFile(dir / "A.DWG", "one drawing");
+    writeFile(dir / "B.DWG", "two drawing");
+    platform::Descriptor a(open((dir / "A.DWG").c_str(), O_RDONLY));
+    platform::Descriptor b(open((dir / "B.DWG").c_str(), O_RDONLY));
+    ASSERT_GE(a.get(), 0);
+    ASSERT_GE(b.get(), 0);
+    EXPECT_TRUE(platform::sameBytes(a.get(), dir / "A.DWG", b.get(), dir / "B.DWG", 8, 3));
+    EXPECT_FALSE(platform::sameBytes(a.get(), dir / "A.DWG", b.get(), dir / "B.DWG", 9, 2));
+    EXPECT_FALSE(platform::sameBytes(a.get(), dir / "A.DWG", b.get(), dir / "B.DWG", 9, 3));
+}
+
 }  // namespace
