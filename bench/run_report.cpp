@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,8 @@ namespace {
 
 // Every copy leaves its write back to the flush, whatever the run asks for.
 void copyWithLateWriteBack(const std::string& source, const std::string& target, platform::TargetFolder folder,
-                           platform::WriteBack, platform::UnchangedBy unchanged) {
-    platform::copyFile(source, target, folder, platform::WriteBack::WithFlush, unchanged);
+                           platform::WriteBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
+    platform::copyFile(source, target, folder, platform::WriteBack::WithFlush, unchanged, settle);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include "engine/backup_run.h"
 
+#include <atomic>
+#include <cerrno>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/backup_log.h"
@@ -33,13 +39,15 @@ constexpr std::size_t kLogWindowBytes = std::size_t{8} << 20;
 bool earlyWriteBackPays(unsigned workers, std::size_t folders) { return workerThreads(workers, folders) > 1; }
 
 // The settings with each copy run through `share`: a copy that finds no
-// descriptor left waits for another to end rather than fail its file.
-RunSettings withSharedDescriptors(RunSettings settings, DescriptorShare& share) {
-    settings.copy = [copy = std::move(settings.copy), &share](const std::string& source, const std::string& target,
-                                                              platform::TargetFolder folder,
-                                                              platform::WriteBack writeBack,
-                                                              platform::UnchangedBy unchanged) {
-        share.run([&] { copy(source, target, folder, writeBack, unchanged); });
+// descriptor left waits for another to end rather than fail its file. Each
+// copy made sets `copied`, which a stopped run's counts may not show yet.
+RunSettings withSharedDescriptors(RunSettings settings, DescriptorShare& share, std::atomic<bool>& copied) {
+    settings.copy = [copy = std::move(settings.copy), &share, &copied](
+                        const std::string& source, const std::string& target, platform::TargetFolder folder,
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged,
+                        std::chrono::milliseconds settle) {
+        share.run([&] { copy(source, target, folder, writeBack, unchanged, settle); });
+        copied = true;
     };
     return settings;
 }
@@ -61,7 +69,7 @@ public:
         : selection_(selection),
           programFolder_(programFolder),
           observer_(observer),
-          settings_(withSharedDescriptors(settings, descriptors_)),
+          settings_(withSharedDescriptors(settings, descriptors_, copiedAny_)),
           plans_(plansOf(selection, style_)),
           log_(selection.sourceFolders.size(), kLogWindowBytes, settings.logGathering),
           progress_(observer),
@@ -73,6 +81,7 @@ public:
                          : platform::WriteBack::WithFlush,
                      platform::UnchangedBy::Bytes,
                      selection.allFileTypes,
+                     settings.settle,
                      style_,
                      workerThreads(settings.workers, selection.sourceFolders.size())},
           folders_(selection.sourceFolders.size()) {}
@@ -104,13 +113,21 @@ public:
                 settings_.workers, work_, [this] { writeLog(); }, [this] { log_.stop(); },
                 settings_.abandonStuckCopiesAfter);
         } catch (const WorkersAbandoned& abandoned) {
+            // A copy stuck in a call that does not return: its drive would
+            // not answer a flush either.
             writeHeldLines();
             endJournal();
             throw CopiesAbandoned(abandoned.workers());
-        } catch (...) {
-            // Every copy made has its line, whatever stopped the run.
+        } catch (const RunStopped&) {
             writeHeldLines();
             endJournal();
+            throw RunStopped(flushBeforeEnding(flush));
+        } catch (...) {
+            // Every copy made has its line and is flushed, whatever stopped
+            // the run; the failure that stopped it is the one to tell.
+            writeHeldLines();
+            endJournal();
+            flushBeforeEnding(flush);
             throw;
         }
         endJournal();
@@ -261,6 +278,43 @@ private:
         counts_.notBackedUp += folder.notBackedUp;
     }
 
+    // A stopped run's flush, on a thread of its own so that one that hangs
+    // (a share gone) is left behind once the settings' time is up. Returns
+    // why the copies may not all be on the device.
+    std::optional<platform::Failure> flushBeforeEnding(const FlushTarget& flush) {
+        if (!copiedAny_) return std::nullopt;
+        const std::string root = platform::withTrailingSeparator(style_, selection_.targetFolder);
+        auto ended = std::make_shared<std::promise<void>>();
+        std::future<void> flushed = ended->get_future();
+        try {
+            // What it uses is its own: it may outlive the run.
+            std::thread([flush, root, ended] {
+                try {
+                    flush(root);
+                    ended->set_value();
+                } catch (...) {
+                    ended->set_exception(std::current_exception());
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: the flush is waited for here.
+            return flushFailureOf([&] { flush(root); });
+        }
+        if (flushed.wait_for(settings_.longestStopFlush) == std::future_status::timeout) {
+            return platform::Failure(platform::kFlushing, ETIMEDOUT, "The drive did not answer in time", root);
+        }
+        return flushFailureOf([&] { flushed.get(); });
+    }
+
+    static std::optional<platform::Failure> flushFailureOf(const std::function<void()>& flushing) {
+        try {
+            flushing();
+        } catch (...) {
+            return failureEndingRun();
+        }
+        return std::nullopt;
+    }
+
     // Once for the whole target, so every file the log calls backed up is on
     // the device before the summary says so.
     void flushTarget(const FlushTarget& flush) {
@@ -275,6 +329,8 @@ private:
     const std::string& programFolder_;
     RunObserver& observer_;
     DescriptorShare descriptors_;
+    // Whether any copy was made: a stopped run flushes then.
+    std::atomic<bool> copiedAny_{false};
     const RunSettings settings_;
     const platform::PathStyle style_ = platform::hostStyle();
     const std::vector<FolderPlan> plans_;

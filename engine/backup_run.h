@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/copy_workers.h"
@@ -51,10 +53,21 @@ public:
 };
 
 // What an observer throws to stop a run soon, as when the program is asked
-// to end (see runBackup).
+// to end (see runBackup), and what runBackup then throws back.
 class RunStopped : public std::exception {
 public:
+    RunStopped() = default;
+    explicit RunStopped(std::optional<platform::Failure> flushFailure) : flushFailure_(std::move(flushFailure)) {}
+
     const char* what() const noexcept override { return "the backup run was stopped"; }
+
+    // As runBackup throws it: why the copies made before the stop may not
+    // all be on the device yet (the flush failed, or did not end in time);
+    // none when they are.
+    const std::optional<platform::Failure>& flushFailure() const noexcept { return flushFailure_; }
+
+private:
+    std::optional<platform::Failure> flushFailure_;
 };
 
 // What runBackup throws for a stopped run some of whose copies had not
@@ -90,10 +103,11 @@ using FlushTarget = std::function<void(const std::string& targetRoot)>;
 // Copies one file as platform::copyFile does, which is what the program
 // passes; a test may pass one that slows a copy down. Called on the run's
 // worker threads, several at once; the run asks for an early write back
-// when more than one worker runs. Throws Failure.
+// when more than one worker runs, and passes the settings' settle interval.
+// Throws Failure.
 using CopyFile = std::function<void(const std::string& source, const std::string& target,
                                     platform::TargetFolder folder, platform::WriteBack writeBack,
-                                    platform::UnchangedBy unchanged)>;
+                                    platform::UnchangedBy unchanged, std::chrono::milliseconds settle)>;
 
 struct RunSettings {
     // How many files are copied at once, each on a worker thread of its own;
@@ -107,6 +121,12 @@ struct RunSettings {
     // (--quick) or the program folder's settings ask for it
     // (loadProgramSettings).
     bool quick = false;
+    // How long a source must have been left alone before it is copied
+    // (platform::copyFile); the programs keep the host's interval.
+    std::chrono::milliseconds settle = platform::kSettleInterval;
+    // How long a stopped run waits for its flush: the program is ending,
+    // and a share that no longer answers must not keep it alive for good.
+    std::chrono::milliseconds longestStopFlush = std::chrono::seconds(30);
     // The folders whose subfolders stand for removable drives; tests give
     // folders of their own to stand for the host's.
     std::vector<std::string> mediaFolders = platform::removableMediaFolders();
@@ -144,8 +164,11 @@ struct RunSettings {
 // the run copies nothing. What the observer throws (RunStopped, say) ends
 // the run once the copies under way are done: no further file is begun,
 // every line known by then is written to the log (a line for each copy
-// made, a folder cut short by the stop included), nothing is flushed, and
-// the exception is rethrown here.
+// made, a folder cut short by the stop included), and the copies made are
+// flushed as at the end of a run, but waited for no longer than the
+// settings' longestStopFlush (a flush still going then is left to end on
+// its own thread). A RunStopped is then thrown again, with the flush's
+// failure if any; anything else is rethrown as it is.
 RunCounts runBackup(const Selection& selection, const std::string& programFolder, RunObserver& observer,
                     const FlushTarget& flush, const RunSettings& settings = {});
 

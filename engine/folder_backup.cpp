@@ -142,7 +142,7 @@ bool FolderBackup::backUpFile(std::size_t part, std::size_t index, const std::st
     try {
         if (clashes_[index]) throw platform::Failure(platform::kCopyingTo, EEXIST, *clashes_[index], sourcePath);
         if (mirrorLost) throw *mirrorLost;
-        steps_.copy(sourcePath, targetPath, folder, steps_.writeBack, steps_.unchanged);
+        steps_.copy(sourcePath, targetPath, folder, steps_.writeBack, steps_.unchanged, steps_.settle);
     } catch (const platform::Failure& failure) {
         ++counts.notBackedUp;
         return steps_.log.append(

@@ -4,6 +4,7 @@
 // the backup of one folder, as a worker does it.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,7 @@ struct FileSteps {
     platform::WriteBack writeBack;
     platform::UnchangedBy unchanged;
     bool allFileTypes;
+    std::chrono::milliseconds settle;
     platform::PathStyle style;
     // How many workers share a folder's files: a folder is cut into parts
     // enough for all of them.

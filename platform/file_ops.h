@@ -1,10 +1,17 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "platform/folder_chain.h"
 
 namespace platform {
+
+// How long a source must have been left alone before the run copies it:
+// longer than a program takes between the truncation of a drawing it saves
+// in place and its first write, short enough that a drawing saved a moment
+// before the run is still in it.
+inline constexpr std::chrono::milliseconds kSettleInterval{2000};
 
 // Copies the plain file `source` to `target`, creating or replacing it,
 // unless a plain file there holds the source already (see `unchanged`).
@@ -14,17 +21,31 @@ namespace platform {
 // umask, with owner read and write added, less any that an earlier target it
 // replaces lacked: a backup the user made private stays private. A target
 // file system that keeps no bits (FAT, exFAT) gives what it gives. Its owner
-// is the caller. The copy is of one version of the source: where the source
-// changes while it is copied (a program saving it), the copy starts again,
-// up to three times in all. It is written as an AtomicFile: it takes the
+// is the caller. The copy is of one version of the source, taken at rest: a
+// source changed within the last `settle` (its modification or change time
+// that recent, on the source's own clock and to the coarseness of its file
+// system's times; a program saving a drawing in place may be between its
+// truncation and its writes) is waited for until it has been left alone
+// that long, for five such intervals at most; one whose times are ahead of
+// this machine's clock is watched for `settle` instead. A source at rest
+// costs nothing more than a look at the clock. Once made, the copy is
+// compared with a second read of the source; where the source changed
+// while it was copied (its times, or only its bytes, as through a memory
+// mapping), the copy starts again, up to three times in all. The wait is
+// the POSIX host's: on Windows a source is shared for reading only while it
+// is copied, so no program writes to it meanwhile, and one still writing it
+// holds it open, so the copy fails as of a locked file. It is written as an
+// AtomicFile: it takes the
 // target's name only when complete, as a new name where there is none (never
 // replacing one that turns up meanwhile before it is checked) or by a rename
 // over an earlier target. So a failed or interrupted copy never leaves a
 // partial file under the name, an earlier target stays as it was, and copies
 // by other programs into the same folder never mix with it.
 // Throws Failure when the source is missing, unreadable or not a plain file
-// (a FIFO or a device is refused without waiting on it), the source kept
-// changing through every try, the target is a folder, the target is
+// (a FIFO or a device is refused without waiting on it), the source was
+// still being written through every wait ("The file was still being
+// written"), it kept changing through every try ("The file changed while
+// it was being copied"), the target is a folder, the target is
 // read-only (no owner write bit; refused even for root), the target is the
 // source itself, the target's file system refuses the name (described as
 // such), or any write, setting of its bits (where the file system keeps
@@ -80,7 +101,7 @@ enum class WriteBack { WithFlush, Early };
 enum class UnchangedBy { Bytes, SizeAndTime };
 void copyFile(const std::string& source, const std::string& target,
               TargetFolder folder = TargetFolder::MayHoldTarget, WriteBack writeBack = WriteBack::WithFlush,
-              UnchangedBy unchanged = UnchangedBy::Bytes);
+              UnchangedBy unchanged = UnchangedBy::Bytes, std::chrono::milliseconds settle = kSettleInterval);
 
 // Whether anything (file, folder, device) exists at `path`, hidden or not.
 bool pathExists(const std::string& path);

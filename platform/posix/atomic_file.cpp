@@ -120,7 +120,7 @@ int linkOpenFile(int fd, int folder, const std::string& name) {
 // system cannot make one (EISDIR: a kernel without O_TMPFILE takes it for a
 // folder's open).
 int openUnnamed(int folder, const std::string& target, mode_t mode) {
-    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (refusesTheWay(errno) || errno == EISDIR) return -1;
     throw Failure::fromErrno(kWriting, errno, target);

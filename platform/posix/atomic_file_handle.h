@@ -20,8 +20,9 @@ public:
     // Discards the temporary: a name it still has goes while it is locked.
     ~Handle();
 
-    // The temporary, open for writing, for the host services that write into
-    // it directly; -1 once it is closed for the commit.
+    // The temporary, open for writing and reading (a copy is read back to
+    // check it), for the host services that write into it directly; -1 once
+    // it is closed for the commit.
     int descriptor() const noexcept { return file_.get(); }
 
     // Gives the file these access and modification times now, and again

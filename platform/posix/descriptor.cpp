@@ -117,7 +117,7 @@ Descriptor createLockedTemporary(int folder, const std::string& folderPath, unsi
                                  const std::string& failurePath, std::string& path) {
     for (;;) {
         const std::string name = freshTemporaryName();
-        Descriptor file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        Descriptor file(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (file.get() < 0) {
             if (errno == EEXIST) continue;
             throw Failure::fromErrno(operation, errno, failurePath);

@@ -62,11 +62,12 @@ bool stillNamedBy(int fd, int folder, const std::string& name, Operation operati
 // repeat its parent's.
 std::string freshTemporaryName();
 
-// Creates a file of a fresh temporary name in the
-// folder open as `folder` (its path `folderPath`, with its trailing
-// separator), where none stood, with `mode`, open for writing and locked,
-// and only once the name still names it after the lock; a file that lost its
-// name in that moment is given up for one of another name. Returns it, and
+// Creates a file of a fresh temporary name in the folder open as `folder`
+// (its path `folderPath`, with its trailing separator), where none stood,
+// with `mode`, open for writing and reading (a copy is read back to check
+// it) and locked, and only once the name still names it after the lock; a
+// file that lost its name in that moment is given up for one of another
+// name. Returns it, and
 // sets `path` to the folder's path and its name. Throws Failure of
 // `operation` naming `failurePath` when no file can be made or locked there;
 // none it made is then left behind.

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,6 +19,7 @@
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/posix/atomic_file_handle.h"
+#include "platform/posix/byte_digest.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/open_folder_handle.h"
 #include "platform/posix/same_bytes.h"
@@ -121,9 +124,71 @@ std::string folderOf(const std::string& path) {
     return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
 }
 
+using std::chrono::nanoseconds;
+
+nanoseconds sinceEpoch(const struct timespec& t) { return std::chrono::seconds(t.tv_sec) + nanoseconds(t.tv_nsec); }
+
+// A time in whole seconds may have been cut down to them: FAT keeps times
+// to 2 s, some shares and older file systems to 1 s.
+constexpr nanoseconds kCoarsestTimes = std::chrono::seconds(2);
+
+// The latest moment the source may have last been changed, on its own
+// clock: its modification time moves with a write, its change time with a
+// truncation and with times put back.
+nanoseconds lastChange(const struct stat& st) {
+    const auto latest = [](const struct timespec& t) {
+        return sinceEpoch(t) + (t.tv_nsec == 0 ? kCoarsestTimes : nanoseconds(0));
+    };
+    return std::max(latest(st.st_mtim), latest(st.st_ctim));
+}
+
+nanoseconds now() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return sinceEpoch(t);
+}
+
+void sleepFor(nanoseconds wait) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+    struct timespec left {
+        static_cast<time_t>(seconds.count()), static_cast<long>((wait - seconds).count())
+    };
+    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
+    }
+}
+
+// How long a source still being written is waited for: this many settle
+// intervals in all, enough for a program to finish saving a large drawing.
+constexpr int kSettleWaits = 5;
+
+// The source, as it is now, once it has been left alone for `settle`: at
+// once where its last change is that long ago, which is the usual case and
+// costs nothing but a look at the clock. Else it is waited for until its
+// last change is that long ago; a change time ahead of this machine's clock
+// (a share whose clock runs ahead) is judged by watching the file for
+// `settle` instead. Throws Failure when it keeps changing through every wait.
+struct stat atRest(int from, struct stat st, std::chrono::milliseconds settle, const std::string& source) {
+    if (settle <= nanoseconds(0)) return st;
+    nanoseconds waited(0);
+    for (;;) {
+        const nanoseconds left = lastChange(st) + settle - now();
+        if (left <= nanoseconds(0)) return st;
+        const nanoseconds wait = std::min<nanoseconds>(left, settle);
+        if (waited + wait > kSettleWaits * settle) {
+            throw Failure(kReading, EBUSY, "The file was still being written", source);
+        }
+        sleepFor(wait);
+        waited += wait;
+        const struct stat later = statOf(from, source);
+        if (sameVersion(st, later)) return later;
+        st = later;
+    }
+}
+
 // Copies runs of a source's bytes to the same places in its copy: in the
 // kernel where it can, else through a buffer, for good, across file systems
-// that cannot share data.
+// that cannot share data. Tells afterwards whether the source still holds
+// what was copied.
 class RangeCopier {
 public:
     RangeCopier(int from, dev_t device, AtomicFile& to, const std::string& source)
@@ -141,8 +206,26 @@ public:
         return inKernel_ ? offset : copyThroughBuffer(offset, end);
     }
 
+    // Whether a second read of the source gives what the copy holds, where
+    // it was copied: what the kernel copied is read back from the copy, what
+    // went through the buffer is known by its digest (so a drive that reads
+    // back badly what is still being written, as some FUSE drivers do, is
+    // not read back). Throws Failure when a read fails.
+    bool sourceStillHolds() const {
+        ByteDigest again;
+        for (const Run& run : runs_) {
+            const off_t length = run.end - run.offset;
+            const bool same = run.inKernel ? sameBytes(from_, source_, to_.handle().descriptor(), to_.target(),
+                                                       length, run.offset)
+                                           : addBytesOf(from_, source_, run.offset, length, again);
+            if (!same) return false;
+        }
+        return again.value() == written_.value();
+    }
+
 private:
     off_t copyInKernel(off_t offset, off_t end) {
+        const off_t start = offset;
         while (offset < end) {
             off_t in = offset;
             off_t out = offset;
@@ -152,12 +235,17 @@ private:
                 offset += n;
                 continue;
             }
-            if (n == 0) return offset;
+            // Some file systems (FUSE, network shares) answer 0 before the
+            // end: the reads through the buffer tell where the file ends.
+            if (n == 0) {
+                inKernel_ = false;
+                break;
+            }
             if (errno == EINTR) continue;
             if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
                 inKernel_ = false;
                 kernelCopyRefusals().refuse(device_, folder_);
-                return offset;
+                break;
             }
             // A full target, or one over its limits, is the target's failure.
             if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
@@ -165,6 +253,7 @@ private:
             }
             throw Failure::fromErrno(kReading, errno, source_);
         }
+        if (offset > start) runs_.push_back({start, offset, true});
         return offset;
     }
 
@@ -174,15 +263,25 @@ private:
             throw Failure::fromErrno(kWriting, errno, to_.target());
         }
         buffer_.resize(1 << 17);
+        const off_t start = offset;
         while (offset < end) {
             const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - offset, buffer_.size()));
             const std::size_t got = readSome(from_, buffer_.data(), wanted, source_);
-            if (got == 0) return offset;
+            if (got == 0) break;
             to_.write(buffer_.data(), got);
+            written_.add(buffer_.data(), got);
             offset += static_cast<off_t>(got);
         }
+        if (offset > start) runs_.push_back({start, offset, false});
         return offset;
     }
+
+    // A run of bytes copied, and how.
+    struct Run {
+        off_t offset;
+        off_t end;
+        bool inKernel;
+    };
 
     const int from_;
     const dev_t device_;
@@ -191,6 +290,9 @@ private:
     const std::string folder_;
     bool inKernel_;
     std::vector<char> buffer_;
+    std::vector<Run> runs_;
+    // Of the bytes that went through the buffer, in the order of runs_.
+    ByteDigest written_;
 };
 
 // The next run of data in `from` that starts at or after `offset` and before
@@ -211,31 +313,41 @@ std::optional<std::pair<off_t, off_t>> nextData(int from, off_t offset, off_t si
 
 // Copies the data of the source, as `opened` describes it, and leaves its
 // holes unwritten. Bytes appended meanwhile are not copied, so a file that
-// keeps growing cannot keep the copy going.
-void copyContent(int from, const struct stat& opened, AtomicFile& to, const std::string& source) {
+// keeps growing cannot keep the copy going. Returns false when the source
+// has shrunk meanwhile. A source whose reads end before its size while that
+// size stays is a failure: extending the copy would give it zeros where the
+// source has data.
+bool copyContent(int from, const struct stat& opened, RangeCopier& copier, AtomicFile& to, const std::string& source) {
     const off_t size = opened.st_size;
-    RangeCopier copier(from, opened.st_dev, to, source);
     off_t copied = 0;
+    bool whole = true;
     // A file with a block for every byte has no hole to look for (st_blocks
     // counts 512-byte units).
     if (opened.st_blocks * 512 >= size) {
         copied = copier.copy(0, size);
+        whole = copied == size;
     } else {
         for (off_t offset = 0; offset < size;) {
             const std::optional<std::pair<off_t, off_t>> data = nextData(from, offset, size, source);
             if (!data) break;
             copied = copier.copy(data->first, data->second);
-            if (copied < data->second) break;  // the source has shrunk
+            if (copied < data->second) {
+                whole = false;
+                break;
+            }
             offset = copied;
         }
     }
-    if (copied == size) return;
+    if (!whole) {
+        if (statOf(from, source).st_size < size) return false;
+        throw Failure(kReading, EIO, "The file ended before its size", source);
+    }
     // A hole at the end has no data to write; a source that has shrunk
-    // meanwhile ends where it ends now.
-    struct stat now {};
-    if (::fstat(from, &now) != 0) throw Failure::fromErrno(kReading, errno, source);
-    const off_t length = std::min(size, std::max(copied, now.st_size));
-    if (::ftruncate(to.handle().descriptor(), length) != 0) throw Failure::fromErrno(kWriting, errno, to.target());
+    // meanwhile is found by the caller.
+    if (copied < size && ::ftruncate(to.handle().descriptor(), size) != 0) {
+        throw Failure::fromErrno(kWriting, errno, to.target());
+    }
+    return true;
 }
 
 // Asks the host to start writing the copy to its device now.
@@ -305,8 +417,13 @@ Outcome copyOneVersion(int from, const struct stat& opened, const std::string& s
     const bool newName = !earlier;
     AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing,
                     copyPermissions(opened.st_mode, bitsOf(earlier)), &into);
-    copyContent(from, opened, copy, source);
-    if (!sameVersion(opened, statOf(from, source))) return Outcome::SourceChanged;
+    RangeCopier copier(from, opened.st_dev, copy, source);
+    if (!copyContent(from, opened, copier, copy, source)) return Outcome::SourceChanged;
+    // What the copy holds, against a second read of the source while both
+    // are still in memory: writes that move no time (through a mapping, or
+    // with the times put back after) would otherwise give a copy of no
+    // version. The times then tell of any write meanwhile.
+    if (!copier.sourceStillHolds() || !sameVersion(opened, statOf(from, source))) return Outcome::SourceChanged;
     copy.handle().keepTimes(opened.st_atim, opened.st_mtim, target);
     if (writeBack == WriteBack::Early) startWriteBack(copy.handle().descriptor(), target);
     if (newName) {
@@ -323,7 +440,7 @@ Outcome copyOneVersion(int from, const struct stat& opened, const std::string& s
 }  // namespace
 
 void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack writeBack,
-              UnchangedBy unchanged) {
+              UnchangedBy unchanged, std::chrono::milliseconds settle) {
     // Without waiting: a FIFO or device put under a listed name would hold
     // the copy, and the run, for good.
     Descriptor from(openOrFail(kReading, source, O_RDONLY | O_NONBLOCK | O_NOCTTY));
@@ -334,9 +451,11 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
         own = OpenFolder::holding(target, kCopyingTo);
         folder = folder.through(*own);
     }
-    for (int tries = 1;
-         copyOneVersion(from.get(), opened, source, target, folder, writeBack, unchanged) == Outcome::SourceChanged;
-         ++tries) {
+    for (int tries = 1;; ++tries) {
+        opened = atRest(from.get(), opened, settle, source);
+        if (copyOneVersion(from.get(), opened, source, target, folder, writeBack, unchanged) != Outcome::SourceChanged) {
+            return;
+        }
         if (tries == kCopyTries) throw Failure(kReading, EAGAIN, "The file changed while it was being copied", source);
         opened = statOf(from.get(), source);
     }

@@ -65,8 +65,11 @@ void keepWriteTime(AtomicFile& copy, const BY_HANDLE_FILE_INFORMATION& source) {
 
 // Every copy goes to the disk before it takes its name (see below), which
 // is more than an early write back asks. A backup that holds the source
-// already is written anew all the same: nothing here compares it yet.
-void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack, UnchangedBy) {
+// already is written anew all the same: nothing here compares it yet. No
+// source is waited for: one that a program is writing is held open by it,
+// and the open below fails.
+void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack, UnchangedBy,
+              std::chrono::milliseconds) {
     // Shared for reading only: a source that another program is writing is
     // refused (it is "locked"), not copied half-written.
     FileHandle from(openOrFail(kReading, source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -125,9 +126,9 @@ TEST_F(ParallelRun, LogCountsProgressAndTargetAreThoseOfAOneWorkerRun) {
     };
     engine::RunSettings settings;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
         if (source == vanishing) fs::remove(test_support::hostPath(source));
-        platform::copyFile(source, copy, folder, writeBack, unchanged);
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
     };
 
     arrange();
@@ -191,9 +192,9 @@ TEST_F(ParallelRun, LinesOfLaterFoldersWaitForAnEarlierFolderThatIsSlow) {
     engine::RunSettings settings;
     settings.workers = 4;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
         if (source.rfind(in(folders[0], ""), 0) != 0) {
-            platform::copyFile(source, copy, folder, writeBack, unchanged);
+            platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
             const std::lock_guard lock(mutex);
             ++laterCopies;
             return;
@@ -210,7 +211,7 @@ TEST_F(ParallelRun, LinesOfLaterFoldersWaitForAnEarlierFolderThatIsSlow) {
             std::this_thread::sleep_for(20ms);  // time enough to write their lines, were they written
             linesWhileHeld = linesInLog();
         }
-        platform::copyFile(source, copy, folder, writeBack, unchanged);
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
     };
 
     EXPECT_EQ(countsOf(run(folders, settings)), Counts(20, 20, 0));
@@ -226,13 +227,13 @@ TEST_F(ParallelRun, EachLineIsWrittenOnceItAndEveryLineBeforeItAreKnown) {
     engine::RunSettings settings;
     settings.workers = 2;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
         // The last copy of the first folder waits until the lines of the
         // files before it are in the log.
         if (source == firstFiles.back()) {
             waitUntil([&] { return linesInLog() == firstFiles.size() - 1; }, "the lines of the earlier files");
         }
-        platform::copyFile(source, copy, folder, writeBack, unchanged);
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
     };
 
     EXPECT_EQ(countsOf(run({first, second}, settings)), Counts(6, 6, 0));
@@ -283,8 +284,8 @@ TEST_F(ParallelRun, CopiesAskForEarlyWriteBackWhenMoreThanOneWorkerRuns) {
         engine::RunSettings settings;
         settings.workers = c.workers;
         settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                            platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
-            platform::copyFile(source, copy, folder, writeBack, unchanged);
+                            platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
+            platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
             const std::lock_guard lock(mutex);
             asked.push_back(writeBack);
         };
@@ -321,9 +322,9 @@ TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {
     // while they are at the file they had begun, on a machine as busy as
     // any: a quick copy could be followed by another before it.
     settings.copy = [](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                       platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                       platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
         std::this_thread::sleep_for(5ms);
-        platform::copyFile(source, copy, folder, writeBack, unchanged);
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
     };
 
     EXPECT_THROW(engine::runBackup({target, folders, false}, program.path(), throwing, platform::flushFileSystem,
@@ -346,10 +347,10 @@ TEST_F(ParallelRun, TheProgressFieldEndsOnTheLastFileOfTheLog) {
     engine::RunSettings settings;
     settings.workers = 2;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
         // The slow folder's last file is told of only once the quick folder is done.
         if (source == slowFiles[1]) std::this_thread::sleep_for(100ms);
-        platform::copyFile(source, copy, folder, writeBack, unchanged);
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
     };
 
     run({slow, quick}, settings);
@@ -366,9 +367,9 @@ TEST_F(ParallelRun, AFolderThatIsAnEarlierOnesMirrorIsListedOnceItIsCopiedInto) 
     folderWith(mirror.substr(work.path().size() + 1), 3);  // what an earlier backup left there
     engine::RunSettings settings;
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
         std::this_thread::sleep_for(5ms);
-        platform::copyFile(source, copy, folder, writeBack, unchanged);
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
     };
     const std::string mirrorEntry = mirror.substr(0, mirror.size() - 1);
 
@@ -392,9 +393,9 @@ TEST_F(ParallelRun, AStoppedRunLogsEveryCopyItMadeAndLeavesNoneHalfDone) {
     settings.workers = 4;
     // The first folder holds the front back, so the later ones' lines wait.
     settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
         if (source.starts_with(slowFolder)) std::this_thread::sleep_for(2ms);
-        platform::copyFile(source, copy, folder, writeBack, unchanged);
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
     };
 
     EXPECT_THROW(engine::runBackup({target, folders, false}, program.path(), stopping, platform::flushFileSystem,
@@ -417,6 +418,48 @@ TEST_F(ParallelRun, AStoppedRunLogsEveryCopyItMadeAndLeavesNoneHalfDone) {
     EXPECT_EQ(lines.size(), copies);
     EXPECT_GE(copies, 300u);
     EXPECT_LT(copies, 600u) << "the workers stop at their next file";
+}
+
+// A stopped run flushes what it copied before it ends, and waits no longer
+// than its settings say for a flush that hangs (a share gone): the stop then
+// tells why its copies may not all be on the drive, and the flush is left
+// to end on its own.
+TEST_F(ParallelRun, AStoppedRunFlushesItsCopiesAndWaitsForTheFlushNoLongerThanItsTime) {
+    const std::vector<std::string> folders = {folderWith("src/a", 3)};
+    const std::string root = platform::withTrailingSeparator(platform::hostStyle(), target);
+    const auto stopped = [&](const engine::FlushTarget& flush, const engine::RunSettings& settings) {
+        test_support::RecordingObserver stopping;
+        stopping.beforeCopy = [&](const std::string&) {
+            if (stopping.progress.size() == 2) throw engine::RunStopped();
+        };
+        try {
+            engine::runBackup({target, folders, false}, program.path(), stopping, flush, settings);
+        } catch (const engine::RunStopped& stop) {
+            return stop;
+        }
+        ADD_FAILURE() << "the run was not stopped";
+        return engine::RunStopped();
+    };
+    std::vector<std::string> flushed;
+    const engine::RunStopped done = stopped([&](const std::string& root) { flushed.push_back(root); }, {});
+    EXPECT_EQ(flushed, std::vector<std::string>{root});
+    EXPECT_FALSE(done.flushFailure());
+
+    std::promise<void> release;
+    std::promise<void> ended;
+    engine::RunSettings shortWait;
+    shortWait.longestStopFlush = 10ms;
+    const engine::RunStopped hung = stopped(
+        [answer = release.get_future().share(), &ended](const std::string&) {
+            answer.wait();
+            ended.set_value();
+        },
+        shortWait);
+    ASSERT_TRUE(hung.flushFailure());
+    EXPECT_EQ(hung.flushFailure()->description(), "The drive did not answer in time");
+    EXPECT_EQ(hung.flushFailure()->path(), root);
+    release.set_value();
+    ended.get_future().wait();
 }
 
 }  // namespace

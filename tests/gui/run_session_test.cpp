@@ -213,9 +213,9 @@ TEST_F(RunSessionTest, TheRunTakesItsSettingsFromTheWindowsServices) {
     gui::WindowServices withSettings = services();
     std::atomic<int> copies{0};
     withSettings.runSettings.copy = [&](const std::string& source, const std::string& copy,
-                                        platform::TargetFolder folder, platform::WriteBack, platform::UnchangedBy unchanged) {
+                                        platform::TargetFolder folder, platform::WriteBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
         ++copies;
-        platform::copyFile(source, copy, folder, platform::WriteBack::WithFlush, unchanged);
+        platform::copyFile(source, copy, folder, platform::WriteBack::WithFlush, unchanged, settle);
     };
     bool finished = false;
     gui::RunSession session({target, {job}, false}, withSettings, progress,

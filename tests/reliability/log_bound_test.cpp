@@ -68,8 +68,9 @@ protected:
             settings.logGathering = {1, std::chrono::hours(1)};
             std::atomic<int> made{0};
             settings.copy = [&](const std::string& source, const std::string& target, platform::TargetFolder folder,
-                                platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
-                platform::copyFile(source, target, folder, writeBack, unchanged);
+                                platform::WriteBack writeBack, platform::UnchangedBy unchanged,
+                         std::chrono::milliseconds settle) {
+                platform::copyFile(source, target, folder, writeBack, unchanged, settle);
                 if (++made == copies) ::raise(SIGKILL);
             };
             test_support::RecordingObserver observer;

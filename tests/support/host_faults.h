@@ -3,8 +3,9 @@
 // Faults of the host on demand. On POSIX the test programs are linked with
 // the host calls below wrapped (tests/CMakeLists.txt); unarmed, every wrapped
 // call is the host's own. Windows has no wrapped calls: the faults that need
-// one (failNextCall, raceNextMkdir, runBeforeNextMkdirat, runAfterNextClose,
-// runBeforeNextFlock, failNextOpenOf, runBeforeNextOpenOf) are POSIX's alone,
+// one (failNextCall, answerNothingOnNextCopyFileRange, raceNextMkdir,
+// runBeforeNextMkdirat, runAfterNextClose, runBeforeNextFlock,
+// failNextOpenOf, runBeforeNextOpenOf, failListingOf) are POSIX's alone,
 // and nothing is ever pending there.
 
 #include <gtest/gtest.h>
@@ -17,13 +18,19 @@
 namespace test_support {
 
 // (CopyFileRange failing with EXDEV plays a target on another file system,
-// into which the kernel cannot copy.)
-// (Pread is the read at an offset of its own, as files are compared.)
-enum class HostCall { Fsync, Close, Mkdir, CopyFileRange, SyncFileRange, Pread, Flock };
+// into which the kernel cannot copy. Pread is the read at an offset of its
+// own, as files are compared. Sleep is a wait for a source to come to rest:
+// in the test programs it ends at once, so no test waits for the files it
+// has just made, and runAfterCalls plays what a writer does meanwhile.)
+enum class HostCall { Fsync, Close, Mkdir, CopyFileRange, SyncFileRange, Pread, Sleep, Flock };
 
 // The next call of `call` that this thread makes fails with `err`. A close
 // still releases its descriptor, as the host's own does when it fails.
 void failNextCall(HostCall call, int err);
+
+// The next copy_file_range that this thread makes moves nothing and answers
+// 0, as a FUSE or network file system may before the end of a file.
+void answerNothingOnNextCopyFileRange();
 
 // The next mkdir that this thread makes finds its folder made by someone
 // else between the caller's test for it and the creation (EEXIST).
@@ -55,6 +62,11 @@ void failNextOpenOf(const std::string& path, int err, std::function<void()> fail
 // then goes on as the host's own: what another program does in the moment
 // before a folder or file is reached again by its path.
 void runBeforeNextOpenOf(const std::string& path, std::function<void()> action);
+
+// The next listing of `folder` (as opendir is given it), by any thread,
+// reads `entriesFirst` entries ("." and ".." among them) and then fails
+// with `err`: a folder whose medium or share breaks off while it is read.
+void failListingOf(const std::string& folder, int entriesFirst, int err);
 
 // Whether a fault this thread armed has not been met yet.
 bool hostFaultPending();

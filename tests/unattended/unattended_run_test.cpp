@@ -260,12 +260,13 @@ TEST_F(UnattendedRun, AStopWithACopyStuckInItsCallLeavesItAndSaysSo) {
     saveSelection(work / "target");
     std::atomic<bool> stuck{false};
     host.copy = [&stuck](const std::string& from, const std::string& to, platform::TargetFolder folder,
-                         platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                         platform::WriteBack writeBack, platform::UnchangedBy unchanged,
+                         std::chrono::milliseconds settle) {
         if (from.ends_with("B.DWG")) {
             stuck = true;
             for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
         }
-        platform::copyFile(from, to, folder, writeBack, unchanged);
+        platform::copyFile(from, to, folder, writeBack, unchanged, settle);
     };
     host.stopSignal = [&stuck] { return stuck ? SIGTERM : 0; };
     host.abandonStuckCopiesAfter = std::chrono::milliseconds(100);

@@ -181,6 +181,40 @@ INSTANTIATE_TEST_SUITE_P(HostFaults, BackupRunFailure,
                                                         }}),
                          backup_run_test::runFailureCaseName);
 
+struct BrokenListingCase {
+    const char* name;
+    int entriesFirst;  // read before the listing fails: ".", ".." and the drawings among them
+    std::vector<std::string> backedUp;
+};
+
+void PrintTo(const BrokenListingCase& c, std::ostream* os) { *os << c.name; }
+
+class BackupRunBrokenListing : public BackupRun, public testing::WithParamInterface<BrokenListingCase> {};
+
+// A folder whose listing breaks off, at its first read or after its last
+// name, is a folder failure line and a file not backed up, never a folder
+// that merely held fewer drawings; the names listed before it are backed up.
+TEST_P(BackupRunBrokenListing, IsAFolderFailureLineWhereverItBreaksOff) {
+    const BrokenListingCase& c = GetParam();
+    const std::string jobs = sourceWith("jobs", {"A.DWG", "B.DWG", "C.DWG"});
+    test_support::failListingOf(jobs + "/", c.entriesFirst, EIO);
+
+    const RunCounts counts = run({jobs});
+
+    std::vector<std::string> expected;
+    for (const std::string& name : c.backedUp) expected.push_back(jobs + "/" + name + " - Backup Successfull");
+    expected.push_back(jobs + "/ - Input/output error");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(logEntries(), expected);
+    const auto files = static_cast<std::int64_t>(c.backedUp.size());
+    EXPECT_EQ(countsOf(counts), (Counts{files + 1, files, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostFaults, BackupRunBrokenListing,
+                         testing::Values(BrokenListingCase{"AtTheFirstRead", 0, {}},
+                                         BrokenListingCase{"AfterTheLastName", 5, {"A.DWG", "B.DWG", "C.DWG"}}),
+                         [](const testing::TestParamInfo<BrokenListingCase>& info) { return std::string(info.param.name); });
+
 TEST(CreateFolderChain, AFolderMadeByAnotherBetweenTheTestAndTheCreationIsTakenAsItIs) {
     TempDir work;
     makeFolders(work / "a");

@@ -99,10 +99,10 @@ TEST_F(RunLimits, WithNoThreadToBeHadTheRunCopiesOnItsOwnThread) {
         std::size_t copies = 0;
         std::size_t lagging = 0;
         settings.copy = [&](const std::string& source, const std::string& target, platform::TargetFolder folder,
-                            platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                            platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
             if (test_support::logEntries(engine::logPath(program.path())).size() < copies) ++lagging;
             ++copies;
-            platform::copyFile(source, target, folder, writeBack, unchanged);
+            platform::copyFile(source, target, folder, writeBack, unchanged, settle);
         };
         const engine::RunCounts counts = runWithWorkers(8, folders, settings);
         if (countsOf(counts) != Counts{5 * kFiles + 1, 5 * kFiles, 1}) return 6;
@@ -133,12 +133,12 @@ TEST_F(RunLimits, FewDescriptorsLeftThrottleTheWorkersAndFailNoFile) {
         std::atomic<unsigned> mostAtOnce{0};
         engine::RunSettings settings;
         settings.copy = [&](const std::string& source, const std::string& target, platform::TargetFolder folder,
-                            platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                            platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
             const unsigned now = ++copying;
             for (unsigned most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            platform::copyFile(source, target, folder, writeBack, unchanged);
+            platform::copyFile(source, target, folder, writeBack, unchanged, settle);
             --copying;
         };
         const engine::RunCounts counts = runWithWorkers(8, folders, settings);
@@ -162,7 +162,7 @@ TEST_F(RunLimits, ACopyShortOfDescriptorsWaitsForAnotherAndIsBackedUp) {
     std::atomic<int> attempts{0};
     engine::RunSettings settings;
     settings.copy = [&](const std::string& source, const std::string& target, platform::TargetFolder folder,
-                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
         if (source.rfind(folders[0] + "/", 0) == 0) {
             started.set_value();
             secondFailed.wait();
@@ -175,7 +175,7 @@ TEST_F(RunLimits, ACopyShortOfDescriptorsWaitsForAnotherAndIsBackedUp) {
                 throw platform::Failure::fromErrno(platform::kCopyingTo, EMFILE, target);
             }
         }
-        platform::copyFile(source, target, folder, writeBack, unchanged);
+        platform::copyFile(source, target, folder, writeBack, unchanged, settle);
     };
     EXPECT_EQ(countsOf(runWithWorkers(2, folders, settings)), (Counts{2, 2, 0}));
     EXPECT_EQ(attempts, 2);
@@ -193,7 +193,7 @@ TEST_F(RunLimits, ALogAppendShortOfDescriptorsWaitsForACopyToEnd) {
     test_support::failNextOpenOf(engine::logPath(program.path()), EMFILE, [&] { failed.set_value(); });
     engine::RunSettings settings;
     settings.copy = [&](const std::string& source, const std::string& target, platform::TargetFolder folder,
-                        platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
         if (source.rfind(folders[0] + "/", 0) == 0) {
             // Its line is the first the log takes, while the other copies.
             secondStarted.wait();
@@ -203,7 +203,7 @@ TEST_F(RunLimits, ALogAppendShortOfDescriptorsWaitsForACopyToEnd) {
             // Ends once the log's append has met its failure and waits.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        platform::copyFile(source, target, folder, writeBack, unchanged);
+        platform::copyFile(source, target, folder, writeBack, unchanged, settle);
     };
     EXPECT_EQ(countsOf(runWithWorkers(2, folders, settings)), (Counts{2, 2, 0}));
     EXPECT_TRUE(observer.runFailures.empty());

@@ -1,10 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -84,6 +88,136 @@ TEST_P(CopyFile, IsOfOneVersionOfASourceThatChangesWhileItIsCopied) {
     EXPECT_FALSE(test_support::hostFaultPending());
 }
 
+// Writes `bytes` at `offset` of `path` and puts its modification time back
+// as it was, as a program may when it saves.
+void writeKeepingItsTime(const std::string& path, off_t offset, const std::string& bytes) {
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    EXPECT_EQ(futimens(fd, times), 0);
+    EXPECT_EQ(close(fd), 0);
+}
+
+struct AtRestCase {
+    const char* name;
+    std::function<void(const std::string& source)> prepare;  // just before the copy
+    // What a program saving the source does at each wait of the copy, the
+    // first of them 0; `saves` waits in all.
+    std::function<void(int wait, const std::string& source)> save;
+    int saves;
+    std::optional<std::string> copied;  // none: the copy fails, the earlier backup stays
+};
+
+// A source changed in the last moments may be in the middle of its save:
+// it is copied once it has been left alone, judged by its change time too
+// (times put back move it), and watched where its times are ahead of this
+// machine's clock (a share's clock), never copied empty or torn.
+TEST_P(CopyFile, IsTakenOfASourceAtRest) {
+    const auto now = static_cast<long>(time(nullptr));
+    const std::vector<AtRestCase> cases = {
+        {"CaughtBetweenItsTruncationAndItsWrite", [](const std::string& source) { writeFile(source, ""); },
+         [](int, const std::string& source) { writeFile(source, "saved drawing"); }, 1, "saved drawing"},
+        {"HalfSavedWithItsTimePutBack",
+         [](const std::string& source) {
+             writeFile(source, "NEW half|old half");
+             test_support::setModificationTime(source, 1000000000);
+         },
+         [](int, const std::string& source) { writeKeepingItsTime(source, 9, "NEW half"); }, 1,
+         "NEW half|NEW half"},
+        {"OnAShareWhoseClockIsAhead",
+         [now](const std::string& source) {
+             writeFile(source, "old half|old half");
+             test_support::setModificationTime(source, now + 3600);
+         },
+         [](int wait, const std::string& source) { writeKeepingItsTime(source, wait * 9, "NEW half"); }, 2,
+         "NEW half|NEW half"},
+        {"NeverAtRest", [](const std::string&) {},
+         [](int wait, const std::string& source) { writeFile(source, "saved " + std::to_string(wait)); }, 1000,
+         std::nullopt},
+    };
+    for (const AtRestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(target(), "earlier backup");
+        c.prepare(source());
+        test_support::runAfterCalls(test_support::HostCall::Sleep, c.saves,
+                                    [&, wait = 0]() mutable { c.save(wait++, source()); });
+        if (c.copied) {
+            platform::copyFile(source(), target());
+            EXPECT_EQ(readFile(target()), *c.copied);
+            EXPECT_FALSE(test_support::hostFaultPending());
+        } else {
+            EXPECT_EQ(expectRefused("earlier backup").description(), "The file was still being written");
+        }
+        test_support::runAfterCalls(test_support::HostCall::Sleep, 0, {});
+    }
+}
+
+// Writes through a shared mapping move no time until their pages are
+// written back: the copy is compared with the source, made again when it
+// mixes versions, and fails when every try does. The writer is a program of
+// its own, whose pages are already written once, so its writes move nothing.
+TEST_P(CopyFile, FindsWritesThroughAMappingThatMoveNoTime) {
+    constexpr std::size_t kSize = 300000;
+    writeFile(source(), std::string(kSize, 'a'));
+    int commands[2];
+    int answers[2];
+    ASSERT_EQ(pipe(commands), 0);
+    ASSERT_EQ(pipe(answers), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(commands[1]);
+        close(answers[0]);
+        const int fd = open(source().c_str(), O_RDWR);
+        char* const bytes = static_cast<char*>(mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        if (bytes == MAP_FAILED) _exit(1);
+        std::memset(bytes, 'a', kSize);
+        for (char letter = 0;;) {
+            if (write(answers[1], "!", 1) != 1 || read(commands[0], &letter, 1) != 1) _exit(0);
+            std::memset(bytes, letter, kSize);
+        }
+    }
+    close(commands[0]);
+    close(answers[1]);
+    char answer = 0;
+    ASSERT_EQ(read(answers[0], &answer, 1), 1);  // mapped and written once
+    char letter = 'a';
+    // Each `call` is followed by a new version, written whole before the
+    // copy goes on: a call of the kernel's copy, or a read of the check.
+    const auto newVersionAfter = [&](test_support::HostCall call, int calls) {
+        test_support::runAfterCalls(call, calls, [&] {
+            ++letter;
+            ASSERT_EQ(write(commands[1], &letter, 1), 1);
+            ASSERT_EQ(read(answers[0], &answer, 1), 1);
+        });
+    };
+    // Copied in the kernel, the copy is read back; through the buffer (a
+    // target on another file system), what was written is known by its
+    // digest.
+    for (const bool throughBuffer : {false, true}) {
+        SCOPED_TRACE(throughBuffer ? "through the buffer" : "in the kernel");
+        const test_support::HostCall during =
+            throughBuffer ? test_support::HostCall::Pread : test_support::HostCall::CopyFileRange;
+        const test_support::ShortTransfers shortCalls(64 * 1024);  // several calls a try
+        ASSERT_EQ(unlink(target().c_str()) == 0 || errno == ENOENT, true);
+        if (throughBuffer) test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
+        newVersionAfter(during, 1);
+        platform::copyFile(source(), target());
+        EXPECT_EQ(readFile(target()), std::string(kSize, letter));
+        writeFile(target(), "earlier backup");
+        if (throughBuffer) test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
+        newVersionAfter(during, 1000);
+        EXPECT_EQ(expectRefused("earlier backup").description(), "The file changed while it was being copied");
+        test_support::runAfterCalls(during, 0, {});
+    }
+    close(commands[1]);
+    EXPECT_EQ(test_support::exitCodeOf(writer), 0);
+    close(answers[0]);
+}
+
 // The host may move fewer bytes than asked in any call; none of those is
 // the end of the file, in the kernel's copy or through the buffer.
 TEST_P(CopyFile, ShortTransfersStillCopyEveryByte) {
@@ -101,6 +235,23 @@ TEST_P(CopyFile, ShortTransfersStillCopyEveryByte) {
         EXPECT_FALSE(test_support::hostFaultPending());
         EXPECT_EQ(readFile(target()), drawing);
     }
+}
+
+// A file system may answer 0 to the kernel's copy before the end of a file
+// (FUSE, network shares): the copy goes on through the buffer, never taking
+// that for the end and filling the rest with zeros.
+TEST_P(CopyFile, AKernelCopyThatStopsShortGoesOnThroughTheBuffer) {
+    std::string drawing;
+    for (int i = 0; drawing.size() < 300000; ++i) drawing += std::to_string(i * 7919) + ",";
+    writeFile(source(), drawing);
+    {
+        const test_support::ShortTransfers shortCalls(4096);
+        test_support::runAfterCalls(test_support::HostCall::CopyFileRange, 1,
+                                    [] { test_support::answerNothingOnNextCopyFileRange(); });
+        platform::copyFile(source(), target());
+    }
+    EXPECT_FALSE(test_support::hostFaultPending());
+    EXPECT_EQ(readFile(target()), drawing);
 }
 
 // Open to its writer alone until it has its bits: a temporary with a name

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ struct ArmedFault {
     bool failing = false;
     int err = 0;
     bool racing = false;
+    bool answeringNothing = false;
     std::function<void()> after;
     int afterTimes = 0;
 };
@@ -76,6 +78,15 @@ bool openFailsNow(const char* path) {
     errno = err;
     return err != 0;  // 0: armed to run its action alone
 }
+
+// The one folder whose next listing fails, whichever thread lists it.
+struct ArmedListing {
+    std::mutex mutex;
+    std::string folder;
+    DIR* opened = nullptr;
+    int entriesLeft = 0;
+    int err = 0;
+} armedListing;
 
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
 
@@ -189,16 +200,18 @@ std::vector<CreationModes::Creation> CreationModes::folders() const {
     return folderCreations;
 }
 
-void failNextCall(HostCall call, int err) { faultOf(call) = ArmedFault{true, err, false, {}}; }
+void failNextCall(HostCall call, int err) { faultOf(call) = ArmedFault{true, err, false, false, {}}; }
 
-void raceNextMkdir() { faultOf(HostCall::Mkdir) = ArmedFault{false, 0, true, {}}; }
+void answerNothingOnNextCopyFileRange() { faultOf(HostCall::CopyFileRange) = ArmedFault{false, 0, false, true, {}}; }
+
+void raceNextMkdir() { faultOf(HostCall::Mkdir) = ArmedFault{false, 0, true, false, {}}; }
 
 void runBeforeNextMkdirat(std::function<void()> action) { beforeMkdirat = std::move(action); }
 
 void runAfterNextClose(std::function<void()> action) { runAfterCalls(HostCall::Close, 1, std::move(action)); }
 
 void runAfterCalls(HostCall call, int times, std::function<void()> action) {
-    faultOf(call) = ArmedFault{false, 0, false, std::move(action), times};
+    faultOf(call) = ArmedFault{false, 0, false, false, std::move(action), times};
 }
 
 void runBeforeNextFlock(std::function<void()> action) { faultOf(HostCall::Flock).after = std::move(action); }
@@ -214,9 +227,17 @@ void runBeforeNextOpenOf(const std::string& path, std::function<void()> action) 
     failNextOpenOf(path, 0, std::move(action));
 }
 
+void failListingOf(const std::string& folder, int entriesFirst, int err) {
+    const std::lock_guard lock(armedListing.mutex);
+    armedListing.folder = folder;
+    armedListing.opened = nullptr;
+    armedListing.entriesLeft = entriesFirst;
+    armedListing.err = err;
+}
+
 bool hostFaultPending() {
     for (const ArmedFault& fault : armed) {
-        if (fault.failing || fault.racing || fault.after) return true;
+        if (fault.failing || fault.racing || fault.answeringNothing || fault.after) return true;
     }
     return static_cast<bool>(beforeMkdirat);
 }
@@ -289,6 +310,8 @@ ssize_t __real_read(int fd, void* buffer, size_t size);
 ssize_t __real_pread(int fd, void* buffer, size_t size, off_t offset);
 ssize_t __real_write(int fd, const void* data, size_t size);
 int __real_flock(int fd, int operation);
+DIR* __real_opendir(const char* path);
+struct dirent* __real_readdir(DIR* folder);
 
 int __wrap_open(const char* path, int flags, ...) {
     va_list arguments;
@@ -393,6 +416,7 @@ int __wrap_mkdirat(int dirfd, const char* path, mode_t mode) {
 
 ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t size, unsigned flags) {
     if (test_support::failsNow(test_support::HostCall::CopyFileRange)) return -1;
+    if (std::exchange(test_support::faultOf(test_support::HostCall::CopyFileRange).answeringNothing, false)) return 0;
     const ssize_t copied = __real_copy_file_range(in, inOffset, out, outOffset, test_support::limited(size), flags);
     const int err = errno;
     test_support::runArmedAction(test_support::HostCall::CopyFileRange);
@@ -403,6 +427,37 @@ ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffse
 int __wrap_sync_file_range(int fd, off_t offset, off_t count, unsigned flags) {
     return test_support::failsNow(test_support::HostCall::SyncFileRange) ? -1
                                                                           : __real_sync_file_range(fd, offset, count, flags);
+}
+
+// Never sleeps (see HostCall::Sleep); the test programs call
+// std::this_thread::sleep_for, which is nanosleep, for their own pauses.
+int __wrap_clock_nanosleep(clockid_t, int, const struct timespec*, struct timespec*) {
+    test_support::runArmedAction(test_support::HostCall::Sleep);
+    return 0;
+}
+
+DIR* __wrap_opendir(const char* path) {
+    DIR* const folder = __real_opendir(path);
+    test_support::ArmedListing& armed = test_support::armedListing;
+    const std::lock_guard lock(armed.mutex);
+    if (folder != nullptr && !armed.folder.empty() && armed.folder == path) {
+        armed.folder.clear();
+        armed.opened = folder;
+    }
+    return folder;
+}
+
+struct dirent* __wrap_readdir(DIR* folder) {
+    {
+        test_support::ArmedListing& armed = test_support::armedListing;
+        const std::lock_guard lock(armed.mutex);
+        if (armed.opened == folder && folder != nullptr && armed.entriesLeft-- == 0) {
+            armed.opened = nullptr;
+            errno = armed.err;
+            return nullptr;
+        }
+    }
+    return __real_readdir(folder);
 }
 
 int __wrap_flock(int fd, int operation) {
