@@ -1,10 +1,12 @@
 #include "gui/run_session.h"
 
 #include <QCoreApplication>
+#include <iostream>
 #include <system_error>
 #include <utility>
 
 #include "gui/controls/progress_field.h"
+#include "engine/backup_log.h"
 #include "gui/program_start.h"
 
 namespace gui {
@@ -16,6 +18,12 @@ namespace {
 constexpr int kDrainLimitMs = 50;
 
 constexpr platform::Operation kStartingRun{"start the backup run", "starting the backup run"};
+
+// On the standard error, which a desktop session keeps in its journal.
+void tellFlushFailure(const platform::Failure& failure) {
+    std::cerr << "drawing-backup: the copies made may not all be on the drive yet: "
+              << engine::shownOnOneLine(failure.message()) << std::endl;
+}
 
 }  // namespace
 
@@ -36,8 +44,10 @@ RunSession::RunSession(engine::Selection selection, const WindowServices& servic
             std::optional<platform::Failure> ended;
             try {
                 counts = engine::runBackup(selection, programFolder, *this, flush, settings);
-            } catch (const engine::RunStopped&) {
-                // The program is ending; the run's lines are in the log.
+            } catch (const engine::RunStopped& stopped) {
+                // The program is ending, with no window to tell it in; the
+                // run's lines are in the log.
+                if (stopped.flushFailure()) tellFlushFailure(*stopped.flushFailure());
             } catch (...) {
                 // Told in the window, which is then as before the click.
                 ended = engine::failureEndingRun();

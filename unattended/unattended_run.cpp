@@ -163,11 +163,15 @@ std::string signalName(int signal) {
     return "signal " + std::to_string(signal);
 }
 
-void printStopped(int signal, std::uint64_t processed, std::ostream& err) {
+void printStopped(int signal, std::uint64_t processed, const std::optional<platform::Failure>& flushFailure,
+                  std::ostream& err) {
     err << kProgramName << "stopped by " << signalName(signal) << " after " << processed
         << " files processed, each backed up whole or not at all and logged; the rest of the selection was "
            "not backed up."
         << std::endl;
+    if (!flushFailure) return;
+    err << kProgramName << "the copies made may not all be on the drive yet: "
+        << engine::shownOnOneLine(flushFailure->message()) << std::endl;
 }
 
 }  // namespace
@@ -209,15 +213,15 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
             counts = engine::runBackup(*selection, folder, observer, host.flush, settings);
         } catch (const engine::CopiesAbandoned& abandoned) {
             observer.endProgress();
-            printStopped(host.stopSignal(), observer.filesProcessed() - abandoned.copies(), err);
+            printStopped(host.stopSignal(), observer.filesProcessed() - abandoned.copies(), std::nullopt, err);
             err << kProgramName << abandoned.copies()
                 << " copies under way did not end (a share or drive that no longer answers) and were abandoned: "
                    "those files are not backed up"
                 << std::endl;
             return kCopiesAbandoned;
-        } catch (const engine::RunStopped&) {
+        } catch (const engine::RunStopped& stopped) {
             observer.endProgress();
-            printStopped(host.stopSignal(), observer.filesProcessed(), err);
+            printStopped(host.stopSignal(), observer.filesProcessed(), stopped.flushFailure(), err);
             return kStoppedBySignal + host.stopSignal();
         }
         observer.endProgress();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "engine/backup_log.h"
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
+#include "platform/failure.h"
 #include "platform/file_ops.h"
 #include "platform/path_rules.h"
 #include "platform/program_folder.h"
@@ -238,11 +240,18 @@ TEST_F(UnattendedRun, AStopSignalEndsTheRunAtItsNextFileWithAStatusOfItsOwn) {
     // looks first.
     std::atomic<int> copies{0};
     host.copy = [&copies](const std::string& from, const std::string& to, platform::TargetFolder folder,
-                          platform::WriteBack writeBack, platform::UnchangedBy unchanged) {
-        platform::copyFile(from, to, folder, writeBack, unchanged);
+                          platform::WriteBack writeBack, platform::UnchangedBy unchanged,
+                          std::chrono::milliseconds settle) {
+        platform::copyFile(from, to, folder, writeBack, unchanged, settle);
         ++copies;
     };
     host.stopSignal = [&copies] { return copies >= 4 ? SIGTERM : 0; };
+    // The copies made before the stop are flushed before the program ends.
+    std::vector<std::string> flushed;
+    host.flush = [&](const std::string& root) {
+        flushed.push_back(root);
+        platform::flushFileSystem(root);
+    };
 
     EXPECT_EQ(run(), unattended::kStoppedBySignal + SIGTERM);
 
@@ -250,6 +259,30 @@ TEST_F(UnattendedRun, AStopSignalEndsTheRunAtItsNextFileWithAStatusOfItsOwn) {
                          "at all and logged; the rest of the selection was not backed up.\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(test_support::logEntries(engine::logPath(program.path())).size(), 4u);
+    EXPECT_EQ(flushed, std::vector<std::string>{work / "target/"});
+}
+
+// A stopped run whose flush fails says that its copies may not all be on
+// the drive, after what it says of the stop.
+TEST_F(UnattendedRun, AStoppedRunWhoseFlushFailsSaysSo) {
+    saveSelection(work / "target");
+    std::atomic<int> copies{0};
+    host.copy = [&copies](const std::string& from, const std::string& to, platform::TargetFolder folder,
+                          platform::WriteBack writeBack, platform::UnchangedBy unchanged,
+                          std::chrono::milliseconds settle) {
+        platform::copyFile(from, to, folder, writeBack, unchanged, settle);
+        ++copies;
+    };
+    host.stopSignal = [&copies] { return copies >= 1 ? SIGINT : 0; };
+    const platform::Failure failure = platform::Failure::fromErrno(platform::kFlushing, EIO, work / "target/");
+    host.flush = [&](const std::string&) { throw failure; };
+
+    EXPECT_EQ(run(), unattended::kStoppedBySignal + SIGINT);
+
+    EXPECT_EQ(err.str(), "drawing-backup: stopped by SIGINT after 1 files processed, each backed up whole or not "
+                         "at all and logged; the rest of the selection was not backed up.\n"
+                         "drawing-backup: the copies made may not all be on the drive yet: " +
+                             failure.message() + "\n");
 }
 
 // A copy stuck in a call that never returns (a share gone dead): the stop
