@@ -1,7 +1,12 @@
 #include "engine/backup_log.h"
 
+#include <optional>
+
+#include "engine/log_journal.h"
+#include "engine/program_folder_lock.h"
 #include "engine/selection.h"
 #include "platform/desktop_programs.h"
+#include "platform/file_ops.h"
 #include "platform/path_rules.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
@@ -122,6 +127,18 @@ void appendToLog(const std::string& programFolder, const std::string& lines) {
 }
 
 void viewLog(const std::string& programFolder, platform::ProgramStarter& starter) {
+    // The lines a killed run left in its journal belong in the log the user
+    // is about to read. A run going holds the lock, and its journal is its
+    // own to end.
+    if (platform::pathExists(logJournalPath(programFolder))) {
+        try {
+            if (const std::optional<platform::FileLock> lock = lockProgramFolder(programFolder)) {
+                foldLogJournal(programFolder);
+            }
+        } catch (const platform::Failure&) {
+            // The log is shown as it stands; the next run folds the journal.
+        }
+    }
     starter.start(platform::textEditorCommand(logPath(programFolder)));
 }
 

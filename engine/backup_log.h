@@ -44,8 +44,9 @@ std::string logDescription(const platform::Failure& failure, bool ofSourcePath);
 // as one of writing to the log, when they cannot be written.
 void appendToLog(const std::string& programFolder, const std::string& lines);
 
-// Opens the log in the desktop's text editor and returns at once.
-// Throws Failure when the editor cannot be started.
+// Opens the log in the desktop's text editor and returns at once; first,
+// unless a run is going, puts a killed run's journal into it
+// (foldLogJournal). Throws Failure when the editor cannot be started.
 void viewLog(const std::string& programFolder, platform::ProgramStarter& starter);
 
 }  // namespace engine

@@ -195,7 +195,10 @@ std::optional<OrderedLog::Lines> OrderedLog::takeNext(std::chrono::steady_clock:
         std::swap(out.journal, unjournaled_);
         unjournaledBytes_ = 0;
         if (moved || !out.text.empty() || !out.journal.empty()) roomMade_.notify_all();
-        if (!out.text.empty() || !out.journal.empty()) return out;
+        if (!out.text.empty() || !out.journal.empty()) {
+            anyTaken_ = true;
+            return out;
+        }
         if (front_ == lanes_.size()) return std::nullopt;
         if (until == std::chrono::steady_clock::time_point::max()) {
             frontReady_.wait(lock);

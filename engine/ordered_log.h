@@ -23,7 +23,8 @@ namespace engine {
 // moves, and memory stays bounded whatever the number of files. The front's
 // lines are gathered before they are handed on: up to `gathering.bytes`, or
 // for `gathering.delay` after the first of them, so the taker wakes once for
-// many small lines, never long after one.
+// many small lines, never long after one (the log's very first line is
+// handed on at once).
 //
 // A line held back is lost with the process, so every line is also handed
 // on as it comes, in any order, with its place in the order: what a journal
@@ -142,7 +143,11 @@ private:
     bool inFront(std::size_t lane, std::size_t part) const { return lane == front_ && part == lanes_[lane].front; }
 
     // Whether the lines added since the last take are still being gathered.
-    bool gathering() const { return unjournaledBytes_ > 0 && unjournaledBytes_ < gatherBytes_ && partsOpen_ > 0; }
+    // The log's first line is not: a run killed in its first moments has
+    // its journal from its first copy on.
+    bool gathering() const {
+        return anyTaken_ && unjournaledBytes_ > 0 && unjournaledBytes_ < gatherBytes_ && partsOpen_ > 0;
+    }
 
     // Moves the lines of one part into `out`: the first, from the front on,
     // that has any. Parts that have ended are passed on the way; returns
@@ -165,6 +170,7 @@ private:
     std::size_t unjournaledBytes_ = 0;  // their lines' bytes
     std::size_t partsOpen_;    // parts of every lane not yet ended
     std::size_t appendsWaiting_ = 0;
+    bool anyTaken_ = false;
     bool stopped_ = false;
     std::function<void(const Lines&)> handOn_;
 };

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
+#include "engine/log_journal.h"
+#include "engine/program_folder_lock.h"
 #include "platform/desktop_programs.h"
 #include "platform/failure.h"
 #include "platform/path_rules.h"
@@ -73,6 +78,25 @@ TEST(BackupLog, ViewLogStartsTheEditorWithTheLogPath) {
 
     ASSERT_EQ(starter.started.size(), 1u);
     EXPECT_EQ(starter.started[0], platform::textEditorCommand(program / "VelMora.log"));
+}
+
+// The user reads a killed run's lines in their order, unless a run is going:
+// its journal is its own.
+TEST(BackupLog, ViewLogFirstFoldsTheJournalOfAKilledRunButNotOfOneGoing) {
+    TempDir program;
+    test_support::RecordingStarter starter;
+    test_support::writeFile(engine::logJournalPath(program.path()), "0 1 0 b\r\n0 0 0 a\r\n");
+    {
+        const std::optional<platform::FileLock> going = engine::lockProgramFolder(program.path());
+        ASSERT_TRUE(going);
+        engine::viewLog(program.path(), starter);
+        EXPECT_FALSE(std::filesystem::exists(test_support::hostPath(program / "VelMora.log")));
+    }
+
+    engine::viewLog(program.path(), starter);
+
+    EXPECT_EQ(test_support::readFile(program / "VelMora.log"), "a\r\nb\r\n");
+    EXPECT_EQ(starter.started.size(), 2u);
 }
 
 }  // namespace

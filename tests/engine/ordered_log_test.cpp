@@ -77,6 +77,8 @@ TEST(OrderedLog, TheLaneInFrontIsHandedOnAsItGoesAndEmptyLanesPassAtOnce) {
 TEST(OrderedLog, LinesInFrontAreGatheredUntilTheyMakeEnoughOrTheDelayEnds) {
     // A delay far longer than the test: only enough bytes can end it.
     engine::OrderedLog log(1, 1024, {16, std::chrono::hours(1)});
+    ASSERT_TRUE(log.append(0, "first", Kind::BackedUp));
+    EXPECT_EQ(takeText(log), "first\r\n") << "the log's first line is not gathered";
     std::future<std::optional<std::string>> taken = std::async(std::launch::async, [&] { return takeText(log); });
     ASSERT_TRUE(log.append(0, "one", Kind::BackedUp));
     std::this_thread::sleep_for(20ms);
