@@ -419,13 +419,14 @@ Outcome copyOneVersion(int from, const struct stat& opened, const std::string& s
                     copyPermissions(opened.st_mode, bitsOf(earlier)), &into);
     RangeCopier copier(from, opened.st_dev, copy, source);
     if (!copyContent(from, opened, copier, copy, source)) return Outcome::SourceChanged;
+    // The device writes while the copy is checked.
+    if (writeBack == WriteBack::Early) startWriteBack(copy.handle().descriptor(), target);
     // What the copy holds, against a second read of the source while both
     // are still in memory: writes that move no time (through a mapping, or
     // with the times put back after) would otherwise give a copy of no
     // version. The times then tell of any write meanwhile.
     if (!copier.sourceStillHolds() || !sameVersion(opened, statOf(from, source))) return Outcome::SourceChanged;
     copy.handle().keepTimes(opened.st_atim, opened.st_mtim, target);
-    if (writeBack == WriteBack::Early) startWriteBack(copy.handle().descriptor(), target);
     if (newName) {
         if (copy.commitAsNewName()) return Outcome::Done;
         // A name turned up meanwhile, or was there after all in a folder the
