@@ -207,11 +207,13 @@ TEST_P(CopyFile, FindsWritesThroughAMappingThatMoveNoTime) {
         newVersionAfter(during, 1);
         platform::copyFile(source(), target());
         EXPECT_EQ(readFile(target()), std::string(kSize, letter));
+        // A folder the kernel refused to copy into takes the buffer's copies
+        // from then on.
         writeFile(target(), "earlier backup");
-        if (throughBuffer) test_support::failNextCall(test_support::HostCall::CopyFileRange, EXDEV);
         newVersionAfter(during, 1000);
         EXPECT_EQ(expectRefused("earlier backup").description(), "The file changed while it was being copied");
         test_support::runAfterCalls(during, 0, {});
+        EXPECT_FALSE(test_support::hostFaultPending());
     }
     close(commands[1]);
     EXPECT_EQ(test_support::exitCodeOf(writer), 0);
