@@ -7,7 +7,6 @@
 #include "engine/selection.h"
 #include "platform/desktop_programs.h"
 #include "platform/file_ops.h"
-#include "platform/path_rules.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 
@@ -26,10 +25,6 @@ std::size_t escapedLength(const unsigned char* at, std::size_t left) {
     if (left >= 3 && at[0] == 0xE2 && at[1] == 0x80 && (at[2] == 0xA8 || at[2] == 0xA9)) return 3;
     return 0;
 }
-
-// Where the backslash is no separator it could begin an escape of its own,
-// so it is escaped too: the shown text then reads back one way only.
-bool backslashEscaped() { return platform::separator(platform::hostStyle()) != '\\'; }
 
 // The code point of a UTF-8 sequence of two or three bytes.
 unsigned codePoint(const unsigned char* at, std::size_t length) {
@@ -63,19 +58,13 @@ void appendOnOneLine(std::string& line, const std::string& text) {
     std::size_t plainFrom = 0;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = escapedLength(bytes + i, text.size() - i);
-        const bool backslash = bytes[i] == '\\' && backslashEscaped();
-        if (length == 0 && !backslash) {
+        if (length == 0) {
             ++i;
             continue;
         }
         line.append(text, plainFrom, i - plainFrom);
-        if (backslash) {
-            line += "\\\\";
-            ++i;
-        } else {
-            appendEscape(line, bytes + i, length);
-            i += length;
-        }
+        appendEscape(line, bytes + i, length);
+        i += length;
         plainFrom = i;
     }
     line.append(text, plainFrom);

@@ -20,9 +20,11 @@ inline constexpr platform::Operation kWritingLog{"write to the log", "writing to
 // its line or act on a terminal. CR and LF are written as \r and \n, any
 // other C0 control (NUL included) and DEL as \xHH (ESC as \x1B), the C1
 // controls and the line and paragraph separators of UTF-8 as \uHHHH (NEL as
-// \u0085, U+2028 as \u2028). Where the backslash is no path separator
-// (POSIX) it is written \\, so no name can spell an escape. Every other byte,
-// one that is not UTF-8 too, stays as it is.
+// \u0085, U+2028 as \u2028). Every other byte stays as it is, one that is
+// not UTF-8 and the backslash included: a backslash cannot end a line or
+// reach the terminal, and a name that holds one is shown as the user knows
+// it. A name that holds the two characters \ and n reads then as one that
+// holds LF would; the listing of the folder tells them apart.
 std::string shownOnOneLine(const std::string& text);
 
 // The source path and the description are shown as shownOnOneLine does, so
