@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/backup_log.h"
@@ -17,6 +18,7 @@
 #include "engine/log_journal.h"
 #include "engine/ordered_log.h"
 #include "engine/program_settings.h"
+#include "engine/target_names.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/removable_media.h"
@@ -55,7 +57,18 @@ RunSettings withSharedDescriptors(RunSettings settings, DescriptorShare& share, 
 std::vector<FolderPlan> plansOf(const Selection& selection, platform::PathStyle style) {
     std::vector<FolderPlan> plans;
     plans.reserve(selection.sourceFolders.size());
-    for (const std::string& entry : selection.sourceFolders) plans.push_back(planFolder(style, selection.targetFolder, entry));
+    // The first folder of each loosest form of mirror.
+    std::unordered_map<std::string, std::size_t> firstMirrors;
+    for (const std::string& entry : selection.sourceFolders) {
+        FolderPlan& plan = plans.emplace_back(planFolder(style, selection.targetFolder, entry));
+        if (plan.destination.empty()) continue;
+        const auto [first, isFirst] = firstMirrors.try_emplace(loosestForm(plan.destination), plans.size() - 1);
+        const FolderPlan& earlier = plans[first->second];
+        // A folder listed twice has one mirror and is backed up twice, as ever.
+        if (!isFirst && earlier.destination != plan.destination) {
+            plan.looselyOneWith = FolderPlan::Earlier{earlier.sourcePrefix, earlier.destination};
+        }
+    }
     return plans;
 }
 
@@ -105,8 +118,10 @@ public:
                            },
                            [this] { writeLogAsAppended(); }};
         for (const FolderPlan& plan : plans_) {
-            work_.sources.push_back(plan.sourcePrefix);
-            work_.destinations.push_back(plan.destination);
+            // Loosely, so that two folders whose mirrors may be one folder on
+            // the target (Jobs and JOBS) are never at work at once.
+            work_.sources.push_back(loosestForm(plan.sourcePrefix));
+            work_.destinations.push_back(loosestForm(plan.destination));
         }
         try {
             runCopyWorkers(

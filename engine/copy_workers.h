@@ -33,7 +33,8 @@ struct FolderWork {
     // once every earlier folder that writes into it, into the folder it
     // writes into, or from the folder it writes into, has ended: its listing
     // and its copies are then those of a run that backs up one folder after
-    // the other.
+    // the other. The paths are compared as platform::samePath compares
+    // them: a caller that gives them in a looser form keeps more apart.
     std::vector<std::string> sources;
     std::vector<std::string> destinations;
     // Readies folder `i` (its mirror, its listing) and returns in how many

@@ -74,10 +74,17 @@ FolderBackup::Readied FolderBackup::ready() {
             // The files listed before it are backed up all the same.
             brokenListing_ = failure;
         }
-        clashes_.reserve(names_.size());
-        for (const std::string& name : names_) {
-            const std::optional<std::string> earlier = targetNames.clashOf(name);
-            clashes_.push_back(earlier ? std::optional(targetNames.clashDescription(prefix + *earlier)) : std::nullopt);
+        if (const std::optional<FolderPlan::Earlier>& earlier = plan_.looselyOneWith;
+            earlier && !names_.empty() && targetNames.isOneFolderWith(earlier->destination)) {
+            // Its copies would replace the earlier folder's.
+            folderClash_ = targetNames.clashDescription(earlier->sourcePrefix, earlier->destination, destination);
+        } else {
+            clashes_.reserve(names_.size());
+            for (const std::string& name : names_) {
+                const std::optional<std::string> earlierName = targetNames.clashOf(name);
+                clashes_.push_back(earlierName ? targetNames.clashDescription(prefix + *earlierName, *earlierName, name)
+                                               : std::optional<std::string>());
+            }
         }
     } catch (const platform::Failure& failure) {
         logFolderFailure(0, failure, counts);
@@ -140,7 +147,9 @@ bool FolderBackup::backUpFile(std::size_t part, std::size_t index, const std::st
     steps_.progress.show(progressText(sourcePath, plan_.destination));
     ++counts.processed;
     try {
-        if (clashes_[index]) throw platform::Failure(platform::kCopyingTo, EEXIST, *clashes_[index], sourcePath);
+        if (const std::optional<std::string>& clash = folderClash_ ? folderClash_ : clashes_[index]) {
+            throw platform::Failure(platform::kCopyingTo, EEXIST, *clash, sourcePath);
+        }
         if (mirrorLost) throw *mirrorLost;
         steps_.copy(sourcePath, targetPath, folder, steps_.writeBack, steps_.unchanged, steps_.settle);
     } catch (const platform::Failure& failure) {
@@ -171,7 +180,7 @@ void FolderBackup::logFolderFailure(std::size_t part, const platform::Failure& f
 }
 
 FolderPlan planFolder(platform::PathStyle style, const std::string& targetFolder, const std::string& entry) {
-    FolderPlan plan{entry, platform::withTrailingSeparator(style, entry), {}, std::nullopt, !holdsLineBreak(entry)};
+    FolderPlan plan{entry, platform::withTrailingSeparator(style, entry), {}, std::nullopt, !holdsLineBreak(entry), std::nullopt};
     if (!plan.savable) {
         plan.unmirrorable = lineBreakFailure(entry);
         return plan;

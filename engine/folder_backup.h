@@ -33,6 +33,14 @@ struct FolderPlan {
     // Whether the folder-list file can hold the entry: a line break in it
     // would make it two entries there.
     bool savable = true;
+    // The first earlier folder of the list whose mirror may be one folder
+    // with this one's on the target (Jobs and JOBS), by its source prefix
+    // and its mirror; set by the run.
+    struct Earlier {
+        std::string sourcePrefix;
+        std::string destination;
+    };
+    std::optional<Earlier> looselyOneWith;
 };
 
 // The plan of `entry` for a run into `targetFolder`. Never throws.
@@ -84,7 +92,8 @@ public:
 
     // Makes the mirror, clears the stale temporaries of a mirror that was
     // there before, lists the folder and finds the names that are one on the
-    // target; divides the lane into the parts its files are copied in. A
+    // target, and whether the mirror is one with an earlier folder's (the
+    // run never readies the two at once); divides the lane into the parts its files are copied in. A
     // folder that cannot be gone through is one failure line, counted as a
     // file not backed up. Throws only what the observer throws.
     Readied ready();
@@ -117,6 +126,9 @@ private:
     // For each name that is one on the target with an earlier name of the
     // folder, what its failure line says.
     std::vector<std::optional<std::string>> clashes_;
+    // What every file's failure line says when the mirror is one folder on
+    // the target with an earlier folder's: its files are not copied.
+    std::optional<std::string> folderClash_;
     // Where the listing broke off after some names.
     std::optional<platform::Failure> brokenListing_;
     std::size_t namesPerPart_ = 1;

@@ -17,6 +17,8 @@ program_packages=(cmake g++ make qt6-base-dev fonts-liberation pkg-config libmou
 
 packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth clang rsync python3
   pkg-config libmount-dev
+  # Unicode's case foldings, which the engine's committed table is checked against.
+  unicode-data
   # The drives users back up to, formatted and mounted by the tests through
   # their FUSE drivers.
   exfatprogs exfat-fuse dosfstools fusefat ntfs-3g

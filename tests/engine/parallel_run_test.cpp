@@ -377,6 +377,39 @@ TEST_F(ParallelRun, AFolderThatIsAnEarlierOnesMirrorIsListedOnceItIsCopiedInto) 
     EXPECT_EQ(countsOf(run({jobs, mirrorEntry}, settings)), Counts(5 + 5, 5 + 5, 0));
 }
 
+// Two folders whose mirrors may be one folder on the target (Jobs and JOBS
+// onto a drive that ignores case) never copy at once, whatever the target's
+// rule turns out to be: a driver may not take two writers in one folder.
+TEST_F(ParallelRun, FoldersWhoseMirrorsMayBeOneAreNeverAtWorkAtOnce) {
+    const std::string upper = folderWith("src/JOBS", 4);
+    const std::string mixed = folderWith("src/Jobs.", 4);
+    std::mutex mutex;
+    std::map<std::string, int> underWay;
+    bool overlapped = false;
+    engine::RunSettings settings;
+    settings.workers = 4;
+    settings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                        platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
+        const std::string mine = source.substr(0, source.find_last_of(platform::separator(platform::hostStyle())));
+        const std::string other = mine == upper ? mixed : upper;
+        {
+            const std::lock_guard lock(mutex);
+            ++underWay[mine];
+            overlapped = overlapped || underWay[other] > 0;
+        }
+        // Long enough for the other folder's copies to begin meanwhile, were
+        // they let.
+        std::this_thread::sleep_for(5ms);
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
+        const std::lock_guard lock(mutex);
+        --underWay[mine];
+    };
+
+    EXPECT_EQ(run({upper, mixed}, settings).processed, 8);
+
+    EXPECT_FALSE(overlapped);
+}
+
 // A run stopped midway (the program asked to end) leaves a log line for
 // every copy it made, the folders waiting behind the one in front among
 // them, and each backup whole: the lines of later folders are held until the

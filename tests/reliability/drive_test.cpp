@@ -39,6 +39,8 @@ struct DriveCase {
     // character but "/", as POSIX names do).
     bool ignoresCase;
     bool refusesWindowsNames;
+    // Whether it takes names of letters beyond ASCII (fusefat refuses them).
+    bool takesEveryLetter;
     // Whether the program folder, with its log, can live on the drive:
     // fusefat cannot write past the end of a file it has closed once, so
     // no log there can grow (the kernel's own FAT driver can); smbnetfs
@@ -58,9 +60,9 @@ protected:
         test_support::makeFolders(program);
     }
 
-    engine::RunCounts run(const std::vector<std::string>& folders) {
+    engine::RunCounts run(const std::vector<std::string>& folders, bool allFileTypes = false) {
         observer = {};
-        return engine::runBackup({target, folders, false}, program, observer, platform::flushFileSystem);
+        return engine::runBackup({target, folders, allFileTypes}, program, observer, platform::flushFileSystem);
     }
 
     std::string mirror(const std::string& source) const {
@@ -164,6 +166,77 @@ TEST_P(OnADrive, TwoNamesThatAreOneThereAreReportedNotLost) {
     EXPECT_EQ(temporariesOnTheDrive(), std::vector<std::string>{});
 }
 
+// Names that are one by the drive's own rule: every letter's case ignored
+// where the drive ignores case, trailing dots kept (all these drives keep
+// them), each name compared with every earlier one. Each name is either
+// backed up whole under its name or a failure line that says why; none is
+// lost under another's line.
+TEST_P(OnADrive, NamesThatAreOneByTheDrivesRuleAreReportedNotLost) {
+    struct Row {
+        std::vector<std::string> names;
+        // How many of them the drive holds apart, where it ignores case.
+        std::size_t apartIgnoringCase;
+        bool everyLetter;
+    };
+    const std::vector<Row> rows = {
+        {{"\xc3\x89.dwg", "\xc3\xa9.dwg"}, 1, true},  // É and é
+        {{"plan.", "PLAN", "plan"}, 2, false},
+        {{"Site. ", "site.", "SITE"}, 3, false},
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (row.everyLetter && !GetParam().takesEveryLetter) continue;
+        const std::string jobs = work / ("jobs" + std::to_string(r));
+        for (const std::string& name : row.names) writeFile(jobs + "/" + name, "drawing " + name);
+        const std::size_t apart = GetParam().ignoresCase ? row.apartIgnoringCase : row.names.size();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(row.names[0] + ", run " + std::to_string(round + 1));
+            const engine::RunCounts counts = run({jobs}, true);
+            EXPECT_EQ(counts.processed, static_cast<std::int64_t>(row.names.size()));
+            EXPECT_EQ(counts.backedUp, static_cast<std::int64_t>(apart));
+            ASSERT_EQ(observer.failureLines.size(), row.names.size() - apart);
+            for (const std::string& line : observer.failureLines) {
+                EXPECT_NE(line.find("under one name with " + jobs + "/"), std::string::npos) << line;
+            }
+            for (const std::string& name : row.names) {
+                const bool failed = std::any_of(observer.failureLines.begin(), observer.failureLines.end(),
+                                                [&](const std::string& line) {
+                                                    return line.find(jobs + "/" + name + " - ") != std::string::npos;
+                                                });
+                if (!failed) {
+                    EXPECT_EQ(readFile(mirror(jobs) + name), "drawing " + name) << name;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(temporariesOnTheDrive(), std::vector<std::string>{});
+}
+
+// Two source folders whose mirrors are one folder on the drive: the later
+// one's files are failure lines, and the earlier one's backup is its own.
+TEST_P(OnADrive, TwoFoldersThatAreOneThereAreReportedNotMixed) {
+    const std::string upper = work / "s/JOBS";
+    const std::string mixed = work / "s/Jobs";
+    writeFile(upper + "/A.DWG", "upper a");
+    writeFile(upper + "/B.DWG", "upper b");
+    writeFile(mixed + "/A.DWG", "mixed a");
+    const engine::RunCounts counts = run({upper, mixed});
+    EXPECT_EQ(counts.processed, 3);
+    if (!GetParam().ignoresCase) {
+        EXPECT_EQ(counts.backedUp, 3);
+        EXPECT_EQ(readFile(mirror(mixed) + "A.DWG"), "mixed a");
+        return;
+    }
+    EXPECT_EQ(counts.backedUp, 2);
+    ASSERT_EQ(observer.failureLines.size(), 1u);
+    EXPECT_NE(observer.failureLines[0].find(mixed + "/A.DWG - Not copied: the target's file system holds it under one "
+                                            "name with " + upper + "/ (its file names ignore case)"),
+              std::string::npos)
+        << observer.failureLines[0];
+    EXPECT_EQ(readFile(mirror(upper) + "A.DWG"), "upper a");
+    EXPECT_EQ(readFile(mirror(upper) + "B.DWG"), "upper b");
+}
+
 TEST_P(OnADrive, NamesTheDriveRefusesAreFailureLinesThatSaySo) {
     if (GetParam().kind == DriveKind::SmbShare) {
         // Failure lines all the same, but not the ones this test reads.
@@ -243,11 +316,11 @@ TEST_P(OnADrive, AKilledRunLeavesEveryBackupOldOrNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, OnADrive,
-                         testing::Values(DriveCase{DriveKind::ExFat, true, true, true},
-                                         DriveCase{DriveKind::Fat32, true, true, false},
-                                         DriveCase{DriveKind::Ntfs, false, false, true},
-                                         DriveCase{DriveKind::NetworkShare, false, false, true},
-                                         DriveCase{DriveKind::SmbShare, true, true, false}),
+                         testing::Values(DriveCase{DriveKind::ExFat, true, true, true, true},
+                                         DriveCase{DriveKind::Fat32, true, true, false, false},
+                                         DriveCase{DriveKind::Ntfs, false, false, true, true},
+                                         DriveCase{DriveKind::NetworkShare, false, false, true, true},
+                                         DriveCase{DriveKind::SmbShare, true, true, true, false}),
                          [](const testing::TestParamInfo<DriveCase>& info) {
                              return std::string(driveKindName(info.param.kind));
                          });
