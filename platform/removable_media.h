@@ -15,7 +15,9 @@ std::vector<std::string> removableMediaFolders();
 // that does exist is on the file system that holds that media folder (the
 // root file system for /media and /mnt), not on a drive mounted at or below
 // it. Creating such a folder would put the backup on the system's own disk.
-// The path is taken as written, its "." and ".." parts resolved first.
+// The path is judged where it leads: every symbolic link along it resolved
+// as far as it exists, one that points at nothing included (a link into
+// /media/stick while no stick is there), and its "." and ".." parts.
 // A folder whose ancestors cannot be examined counts as no absent drive: the
 // run then goes on and reports whatever fails. On Windows, where no drive's
 // folder can be made on another's, `mediaFolders` is not consulted: a
@@ -41,7 +43,8 @@ FixedMounts fixedMounts();
 // is unplugged, and its mount point, left in place, would take the backup
 // onto the disk that holds it. A folder below no such mount point, a table
 // or folder that cannot be read, and swap and pseudo file systems count as
-// no absent drive. Never throws.
+// no absent drive. The folder and the mount points are judged where they
+// lead, their links resolved as isAbsentDrive resolves them. Never throws.
 bool isUnmountedFixedDrive(const std::string& folder, const FixedMounts& mounts);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <libmount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,56 @@ fs::path normalised(const std::string& path) {
         result = result.parent_path();
     }
     return result;
+}
+
+// Links followed this many times at most, as the kernel's own limit: a loop
+// of links resolves no further.
+constexpr int kMostLinksFollowed = 40;
+
+// `path`, absolute and normalised, with every symbolic link along it resolved
+// as far as it exists: a link that points nowhere is followed all the same,
+// into a folder that may be a drive's that is not plugged in. What cannot be
+// examined, or does not exist, stays as written, ".." resolved as written.
+fs::path resolvedAsFarAsItExists(const fs::path& path) {
+    fs::path resolved = path.root_path();
+    // The parts still to walk, the next one last.
+    const fs::path parts = path.relative_path();
+    std::vector<fs::path> left(parts.begin(), parts.end());
+    std::reverse(left.begin(), left.end());
+    int followed = 0;
+    while (!left.empty()) {
+        const fs::path part = left.back();
+        left.pop_back();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            resolved = resolved.parent_path();
+            continue;
+        }
+        const fs::path next = resolved / part;
+        std::error_code failed;
+        const bool link = fs::is_symlink(fs::symlink_status(next, failed));
+        if (!link || ++followed > kMostLinksFollowed) {
+            resolved = next;
+            // Below what is not there nothing is a link: the rest as written.
+            if (failed || !fs::exists(fs::symlink_status(next, failed))) {
+                while (!left.empty()) {
+                    resolved /= left.back();
+                    left.pop_back();
+                }
+            }
+            continue;
+        }
+        const fs::path to = fs::read_symlink(next, failed);
+        if (failed) {
+            resolved = next;
+            continue;
+        }
+        if (to.is_absolute()) resolved = to.root_path();
+        const fs::path relative = to.relative_path();
+        const std::vector<fs::path> linked(relative.begin(), relative.end());
+        left.insert(left.end(), linked.rbegin(), linked.rend());
+    }
+    return normalised(resolved.string());
 }
 
 bool liesBelow(const fs::path& path, const fs::path& folder) {
@@ -77,8 +128,8 @@ std::vector<fs::path> driveMountPoints(const std::string& mountTable) {
     while (entries && mnt_table_next_fs(table.get(), entries.get(), &entry) == 0) {
         const char* target = mnt_fs_get_target(entry);
         if (target == nullptr || target[0] != '/' || mnt_fs_is_swaparea(entry) || mnt_fs_is_pseudofs(entry)) continue;
-        const fs::path point = normalised(target);
-        if (point != point.root_path()) points.push_back(point);
+        const fs::path point = resolvedAsFarAsItExists(normalised(target));
+        if (point.is_absolute() && point != point.root_path()) points.push_back(point);
     }
     return points;
 }
@@ -96,8 +147,9 @@ void addUnitMountPoints(const std::string& unitFolder, std::vector<fs::path>& po
             if (start == std::string::npos || line.compare(start, 6, "Where=") != 0) continue;
             std::string where = line.substr(start + 6);
             where.erase(where.find_last_not_of(" \t\r") + 1);
-            const fs::path point = normalised(where);
-            if (point.is_absolute() && point != point.root_path()) points.push_back(point);
+            if (!normalised(where).is_absolute()) continue;
+            const fs::path point = resolvedAsFarAsItExists(normalised(where));
+            if (point != point.root_path()) points.push_back(point);
         }
     }
 }
@@ -107,8 +159,8 @@ void addUnitMountPoints(const std::string& unitFolder, std::vector<fs::path>& po
 FixedMounts fixedMounts() { return {"/etc/fstab", "/etc/systemd/system"}; }
 
 bool isUnmountedFixedDrive(const std::string& folder, const FixedMounts& mounts) {
-    const fs::path target = normalised(folder);
-    if (!target.is_absolute()) return false;
+    if (!normalised(folder).is_absolute()) return false;
+    const fs::path target = resolvedAsFarAsItExists(normalised(folder));
     std::vector<fs::path> points = driveMountPoints(mounts.table);
     addUnitMountPoints(mounts.unitFolder, points);
     std::optional<Table> mounted;
@@ -127,12 +179,12 @@ bool isUnmountedFixedDrive(const std::string& folder, const FixedMounts& mounts)
 std::vector<std::string> removableMediaFolders() { return {"/media", "/run/media", "/mnt"}; }
 
 bool isAbsentDrive(const std::string& folder, const std::vector<std::string>& mediaFolders) {
-    const fs::path target = normalised(folder);
-    if (!target.is_absolute()) return false;
+    if (!normalised(folder).is_absolute()) return false;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 || errno != ENOENT) return false;
+    if (::stat(normalised(folder).c_str(), &st) == 0 || errno != ENOENT) return false;
+    const fs::path target = resolvedAsFarAsItExists(normalised(folder));
     for (const std::string& media : mediaFolders) {
-        const fs::path mediaFolder = normalised(media);
+        const fs::path mediaFolder = resolvedAsFarAsItExists(normalised(media));
         if (!liesBelow(target, mediaFolder)) continue;
         const std::optional<std::uint64_t> nearest = mountOfNearestExisting(target.parent_path());
         const std::optional<std::uint64_t> home = mountOfNearestExisting(mediaFolder.parent_path());

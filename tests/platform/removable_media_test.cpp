@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -40,6 +41,29 @@ TEST_F(AbsentDrive, IsAMissingFolderBelowAMediaFolderOnItsOwnFileSystem) {
         {"mediabackup/BACKUP", false},
         {"media/../elsewhere/BACKUP", false},
         {"media", false},
+    };
+    for (const auto& [relative, expected] : cases) EXPECT_EQ(absent(relative), expected) << relative;
+}
+
+// A target reached through a link is judged where the link leads, a link
+// that points at a drive's folder not there (dangling) included.
+TEST_F(AbsentDrive, IsJudgedWhereItsLinksLead) {
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {"to-user", work / "media/user"},   {"to-gone", work / "media/STICK"},
+        {"relative", "media/STICK/jobs"},   {"to-elsewhere", work / "elsewhere"},
+        {"chain", "to-gone"},               {"up", "elsewhere/../media"},
+    };
+    for (const auto& [link, to] : links) ASSERT_EQ(::symlink(to.c_str(), (work / link).c_str()), 0) << link;
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"to-user/BACKUP", true},
+        {"to-gone", true},
+        {"to-gone/BACKUP", true},
+        {"relative/BACKUP", true},
+        {"chain/BACKUP", true},
+        {"up/BACKUP", true},
+        {"to-elsewhere/BACKUP", false},
+        {"to-elsewhere/../media/BACKUP", true},  // ".." of where the link leads
+        {"to-user", false},
     };
     for (const auto& [relative, expected] : cases) EXPECT_EQ(absent(relative), expected) << relative;
 }
@@ -96,7 +120,11 @@ TEST(UnmountedFixedDrive, IsAFolderAtOrBelowAnFstabMountPointWithNothingMounted)
         {"elsewhere/backup", false},
         {"proc/backup", false},
         {"unit/backup", true},  // named by an automount unit
+        {"to-stick/backup", true},
+        {"dangling/backup", true},
     };
+    ASSERT_EQ(::symlink((work / "stick").c_str(), (work / "to-stick").c_str()), 0);
+    ASSERT_EQ(::symlink((work / "stick/gone/deeper").c_str(), (work / "dangling").c_str()), 0);
     for (const auto& [relative, expected] : cases) {
         EXPECT_EQ(platform::isUnmountedFixedDrive(work / relative, {work / "fstab", work / "units"}), expected) << relative;
     }
