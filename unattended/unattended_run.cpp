@@ -184,6 +184,12 @@ Host thisHost() {
 int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err, bool quick) {
     try {
         const std::string folder = host.programFolder();
+        // Told before the lock is taken, so that a run with nothing to back up
+        // leaves no file behind, not even the lock file.
+        if (!savedSelection(folder, allFileTypes)) {
+            printNothingToBackUp(err);
+            return kRunFailed;
+        }
         const std::optional<platform::FileLock> lock = engine::lockProgramFolder(folder);
         if (!lock) {
             err << kProgramName << "another backup run is going in the program folder "
@@ -191,7 +197,8 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
             return kRunFailed;
         }
         // The window shows the default for a selection file it cannot read;
-        // a run nobody watches must not back up something else instead.
+        // a run nobody watches must not back up something else instead. Read
+        // again under the lock: a window's run may have saved another since.
         const std::optional<engine::Selection> selection = savedSelection(folder, allFileTypes);
         if (!selection) {
             printNothingToBackUp(err);

@@ -29,7 +29,10 @@ bool tryFlockFolder(int fd, const std::string& path) {
 
 // flock, not fcntl locks: those belong to the process, so a second holder in
 // this process would be granted the lock and closing any descriptor of the
-// file would drop it.
+// file would drop it. On NFS the kernel carries out flock with such locks on
+// the whole file, so there those two hold for flock too; between processes,
+// which is what the lock keeps apart, it holds all the same. (That is also
+// why a folder, opened for reading alone, may not be lockable there.)
 //
 // The folder is locked as well as the file: a lock file removed while its
 // lock is held leaves the next program to make a new one and lock that, but

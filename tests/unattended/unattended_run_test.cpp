@@ -176,7 +176,8 @@ TEST_F(UnattendedRun, StreamsThatFailEndNothing) {
 
 // Nothing saved to back up (the window never ran a backup, or its list was
 // emptied before the last one): the run says what to do and writes nothing,
-// not even the selection files a start of the window would make.
+// not even the selection files a start of the window would make, nor the
+// program folder's lock file.
 TEST_F(UnattendedRun, NothingSavedToBackUpExitsTwoSaysWhatToDoAndWritesNothing) {
     const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
         {"no selection file", [](const std::string&) {}},
@@ -206,9 +207,7 @@ TEST_F(UnattendedRun, NothingSavedToBackUpExitsTwoSaysWhatToDoAndWritesNothing) 
                       "--backup then backs up that selection.\n")
             << name;
         EXPECT_EQ(caseOut.str(), "") << name;
-        auto after = filesIn(folder.path());
-        after.erase(platform::programFile(folder.path(), engine::kLockFile));
-        EXPECT_EQ(after, before) << name;
+        EXPECT_EQ(filesIn(folder.path()), before) << name << ": the lock file included";
     }
     EXPECT_FALSE(platform::pathExists(work / "target"));
 }
