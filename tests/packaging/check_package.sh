@@ -77,11 +77,22 @@ kept="./systemd/user/default.target.wants/drawing-backup.timer ./systemd/user/ti
 [ "$left" = "$kept" ] || fail "after removal the links left are: $left"
 DPKG_ROOT=$root "$root/control/postrm" purge || fail "postrm purge failed once the links were gone"
 
-# Lintian warns against being run as root; the package is read as nobody.
+# Lintian warns against being run as root; the package is read as nobody,
+# from a copy in a folder nobody may enter and there as the current folder:
+# the checkout, the package in it, may be in a folder closed to others
+# (/root).
 as_nobody=()
-[ "$(id -u)" -ne 0 ] || as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp)
-lintian_out=$("${as_nobody[@]}" lintian --display-level '>=pedantic' --fail-on error,warning,info,pedantic \
-  "$deb" 2>&1) || fail "lintian: $lintian_out"
+lint_deb=$deb
+if [ "$(id -u)" -eq 0 ]; then
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp)
+  lint_dir=$(mktemp -d)
+  trap 'rm -rf "$content" "$root" "$lint_dir"' EXIT
+  chmod 0755 "$lint_dir"
+  lint_deb=$lint_dir/$(basename "$deb")
+  install -m 0644 "$deb" "$lint_deb"
+fi
+lintian_out=$(cd "$(dirname "$lint_deb")" && "${as_nobody[@]}" lintian --display-level '>=pedantic' \
+  --fail-on error,warning,info,pedantic "$lint_deb" 2>&1) || fail "lintian: $lintian_out"
 echo "lintian: no tags${lintian_out:+ (${lintian_out//$'\n'/; })}"
 grep -qxF 'ExecStart=/usr/libexec/brisquel-drawing-backup/drawing-backup-notify' \
   "$content/usr/lib/systemd/user/drawing-backup-failed.service" \
