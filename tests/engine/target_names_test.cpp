@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/case_folding.h"
+#include "platform/path_rules.h"
 
 namespace {
 
@@ -74,16 +77,22 @@ TEST(Clashes, SayWhichRuleMakesTwoNamesOne) {
     EXPECT_NE(names.clashDescription("/jobs/plan", "plan", "PLAN.").find("ignore case, and it drops"), std::string::npos);
 }
 
+// `path` with the host's separator.
+std::string hostPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', platform::separator(platform::hostStyle()));
+    return path;
+}
+
 TEST(Clashes, TwoMirrorsAreOneFolderByTheTargetsRule) {
-    EXPECT_EQ(engine::loosestForm("/t/s/Jobs. /2001/"), "/t/s/jobs/2001/");
-    engine::TargetNames jobs("/t/s/JOBS/", kIgnoresCase);
-    EXPECT_TRUE(jobs.isOneFolderWith("/t/s/Jobs/"));
-    EXPECT_FALSE(jobs.isOneFolderWith("/t/s/JOBS/")) << "the folder itself";
-    EXPECT_FALSE(jobs.isOneFolderWith("/t/s/JOBS./")) << "the target keeps trailing dots";
-    EXPECT_FALSE(jobs.isOneFolderWith("/t/s/JOBS/x/"));
-    engine::TargetNames keepsCase("/t/s/JOBS/", kDropsDots);
-    EXPECT_FALSE(keepsCase.isOneFolderWith("/t/s/Jobs/"));
-    EXPECT_TRUE(keepsCase.isOneFolderWith("/t/s/JOBS./"));
+    EXPECT_EQ(engine::loosestForm(hostPath("/t/s/Jobs. /2001/")), hostPath("/t/s/jobs/2001/"));
+    engine::TargetNames jobs(hostPath("/t/s/JOBS/"), kIgnoresCase);
+    EXPECT_TRUE(jobs.isOneFolderWith(hostPath("/t/s/Jobs/")));
+    EXPECT_FALSE(jobs.isOneFolderWith(hostPath("/t/s/JOBS/"))) << "the folder itself";
+    EXPECT_FALSE(jobs.isOneFolderWith(hostPath("/t/s/JOBS./"))) << "the target keeps trailing dots";
+    EXPECT_FALSE(jobs.isOneFolderWith(hostPath("/t/s/JOBS/x/")));
+    engine::TargetNames keepsCase(hostPath("/t/s/JOBS/"), kDropsDots);
+    EXPECT_FALSE(keepsCase.isOneFolderWith(hostPath("/t/s/Jobs/")));
+    EXPECT_TRUE(keepsCase.isOneFolderWith(hostPath("/t/s/JOBS./")));
 }
 
 }  // namespace
