@@ -64,8 +64,9 @@ std::vector<FolderPlan> plansOf(const Selection& selection, platform::PathStyle 
         if (plan.destination.empty()) continue;
         const auto [first, isFirst] = firstMirrors.try_emplace(loosestForm(plan.destination), plans.size() - 1);
         const FolderPlan& earlier = plans[first->second];
-        // A folder listed twice has one mirror and is backed up twice, as ever.
-        if (!isFirst && earlier.destination != plan.destination) {
+        // A folder listed twice has one mirror, as the host compares paths
+        // (Windows: in any case), and is backed up twice, as ever.
+        if (!isFirst && !platform::samePath(style, earlier.destination, plan.destination)) {
             plan.looselyOneWith = FolderPlan::Earlier{earlier.sourcePrefix, earlier.destination};
         }
     }
