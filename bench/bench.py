@@ -442,11 +442,12 @@ class SshShare:
     def __init__(self, work):
         self.place = os.path.join(work, "ssh")
         self.mount_point = os.path.join(self.place, "mount")
+        self.served = os.path.join(self.place, "share")
         self.server_pid = os.path.join(self.place, "server.pid")
 
     def __enter__(self):
         keys = self.place
-        share = os.path.join(self.place, "share")
+        share = self.served
         os.makedirs(share)
         os.makedirs(self.mount_point)
         for key in ("host", "user"):
@@ -488,6 +489,7 @@ class SmbShare:
         self.place = os.path.join(work, "smb")
         self.mounted = os.path.join(self.place, "mount")
         self.mount_point = os.path.join(self.mounted, "127.0.0.1", "share")
+        self.served = os.path.join(self.place, "share")
         self.network = os.path.join(self.place, "network")
 
     def __enter__(self):
@@ -578,7 +580,9 @@ def bench_share(fixture, fixture_root, work, contenders, second, rounds, log):
                 results.add(name, measurement)
                 if round_number == 0:
                     check_copied(fixture, sources, target)
-                shutil.rmtree(target)
+                # Through the server's own folder: file by file over the share
+                # would take longer than the copy.
+                shutil.rmtree(os.path.join(share.served, os.path.basename(target)))
                 shutil.rmtree(program_folder)
                 log(f"  {fixture.key} round {round_number + 1}/{rounds} {name}: {measurement.seconds:.3f} s")
     return results
