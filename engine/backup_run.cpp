@@ -104,6 +104,7 @@ public:
         // Drives may have been changed since the last run, under the same
         // device numbers.
         platform::forgetPlacementRefusals();
+        platform::forgetCopyRefusals();
         saveSelection();
         if (settings_.quick || quickBySettings()) fileSteps_.unchanged = platform::UnchangedBy::SizeAndTime;
         if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders) ||

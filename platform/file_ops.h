@@ -103,6 +103,12 @@ void copyFile(const std::string& source, const std::string& target,
               TargetFolder folder = TargetFolder::MayHoldTarget, WriteBack writeBack = WriteBack::WithFlush,
               UnchangedBy unchanged = UnchangedBy::Bytes, std::chrono::milliseconds settle = kSettleInterval);
 
+// What a drive refused of a copy (the kernel's copy into a folder, setting
+// the bits of a backup that holds its source already) is remembered, so that
+// later copies there go without at once. A drive plugged in later may reuse
+// a device's number: each run starts by forgetting.
+void forgetCopyRefusals();
+
 // Whether anything (file, folder, device) exists at `path`, hidden or not.
 bool pathExists(const std::string& path);
 

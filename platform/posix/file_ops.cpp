@@ -88,34 +88,56 @@ struct stat statOf(int fd, const std::string& path) {
     return st;
 }
 
-// Where the kernel refused to copy: from which source device into which
-// target folder (EXDEV across file systems that cannot share data, ENOSYS or
-// EOPNOTSUPP on a share). Later copies there go through the buffer at once,
-// not after a refused call each, which on a network drive is a round trip
-// per file. A drive that later reuses a device number only goes without the
-// kernel's copy: the buffer's is as exact.
-class KernelCopyRefusals {
+// What the target's drive refused of a copy, so that later copies there go
+// without it at once, not after a refused call each, which on a network drive
+// is a round trip per file: the kernel's copy, by source device and target
+// folder (EXDEV across file systems that cannot share data, ENOSYS or
+// EOPNOTSUPP on a share), and permission bits, by device (FAT keeps the
+// bits it was mounted with). A drive that later reuses a device number only
+// goes without the kernel's copy, whose buffered one is as exact, until the
+// next run forgets.
+class CopyRefusals {
 public:
-    bool refused(dev_t source, const std::string& folder) {
+    bool kernelCopyRefused(dev_t source, const std::string& folder) {
         if (!anyRefused_.load(std::memory_order_acquire)) return false;
         const std::lock_guard lock(mutex_);
-        return refused_.count({source, folder}) != 0;
+        return kernelCopies_.count({source, folder}) != 0;
     }
 
-    void refuse(dev_t source, const std::string& folder) {
+    void refuseKernelCopy(dev_t source, const std::string& folder) {
         const std::lock_guard lock(mutex_);
-        refused_.insert({source, folder});
+        kernelCopies_.insert({source, folder});
         anyRefused_.store(true, std::memory_order_release);
+    }
+
+    bool bitsRefused(dev_t device) {
+        if (!anyRefused_.load(std::memory_order_acquire)) return false;
+        const std::lock_guard lock(mutex_);
+        return bits_.count(device) != 0;
+    }
+
+    void refuseBits(dev_t device) {
+        const std::lock_guard lock(mutex_);
+        bits_.insert(device);
+        anyRefused_.store(true, std::memory_order_release);
+    }
+
+    void forget() {
+        const std::lock_guard lock(mutex_);
+        kernelCopies_.clear();
+        bits_.clear();
+        anyRefused_.store(false, std::memory_order_release);
     }
 
 private:
     std::mutex mutex_;
-    std::set<std::pair<dev_t, std::string>> refused_;
+    std::set<std::pair<dev_t, std::string>> kernelCopies_;
+    std::set<dev_t> bits_;
     std::atomic<bool> anyRefused_{false};
 };
 
-KernelCopyRefusals& kernelCopyRefusals() {
-    static KernelCopyRefusals refusals;
+CopyRefusals& copyRefusals() {
+    static CopyRefusals refusals;
     return refusals;
 }
 
@@ -197,7 +219,7 @@ public:
           to_(to),
           source_(source),
           folder_(folderOf(to.target())),
-          inKernel_(!kernelCopyRefusals().refused(device, folder_)) {}
+          inKernel_(!copyRefusals().kernelCopyRefused(device, folder_)) {}
 
     // Copies the bytes [offset, end). Returns where the copied bytes end:
     // `end`, or sooner where the source ends sooner, for it has shrunk.
@@ -244,7 +266,7 @@ private:
             if (errno == EINTR) continue;
             if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
                 inKernel_ = false;
-                kernelCopyRefusals().refuse(device_, folder_);
+                copyRefusals().refuseKernelCopy(device_, folder_);
                 break;
             }
             // A full target, or one over its limits, is the target's failure.
@@ -373,7 +395,7 @@ Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& t
     // Within the target's granularity a copy could keep the time no better.
     const bool timesDue = !quick && !sameTime(there.st_mtim, opened.st_mtim);
     const mode_t bits = copyPermissions(opened.st_mode, there.st_mode & 0777);
-    const bool bitsDue = (there.st_mode & 0777) != bits;
+    const bool bitsDue = (there.st_mode & 0777) != bits && !copyRefusals().bitsRefused(there.st_dev);
     if (quick && !bitsDue) return Outcome::Done;
     // Another user's backup in a folder both may write cannot take our time
     // or bits; a copy replaces it, as it always did.
@@ -394,8 +416,9 @@ Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& t
         const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
         if (::futimens(backup.get(), times) != 0) throw Failure::fromErrno(kWriting, errno, target);
     }
-    if (bitsDue && ::fchmod(backup.get(), bits) != 0 && !noPermissionBits(errno)) {
-        throw Failure::fromErrno(kWriting, errno, target);
+    if (bitsDue && ::fchmod(backup.get(), bits) != 0) {
+        if (!noPermissionBits(errno)) throw Failure::fromErrno(kWriting, errno, target);
+        copyRefusals().refuseBits(there.st_dev);
     }
     backup.close(kWriting, target);
     return Outcome::Done;
@@ -461,6 +484,8 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
         opened = statOf(from.get(), source);
     }
 }
+
+void forgetCopyRefusals() { copyRefusals().forget(); }
 
 bool pathExists(const std::string& path) {
     struct stat st {};

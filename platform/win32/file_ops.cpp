@@ -96,6 +96,9 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
     copy.commitReplacing();
 }
 
+// Nothing is refused here that is remembered.
+void forgetCopyRefusals() {}
+
 bool pathExists(const std::string& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
 void deleteFile(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/file_ops.h"
@@ -122,6 +123,32 @@ TEST_P(CopyFile, AnEqualBackupOfAnotherUserWithAnotherTimeIsReplaced) {
               0);
     EXPECT_EQ(statOf(target()).st_uid, test_support::kOtherUser);
     EXPECT_EQ(test_support::modificationTime(target()), kSourceTime);
+}
+
+// A drive that keeps no bits (FAT) refuses them once: the equal backups
+// after the first are not asked again, until a run forgets.
+TEST_P(CopyFile, BitsADriveRefusesAreAskedOfItOnce) {
+    const test_support::ScopedUmask umask(022);
+    ASSERT_EQ(chmod(source().c_str(), 0600), 0);
+    const std::vector<std::string> backups = {dir / "dst/A.DWG", dir / "dst/B.DWG", dir / "dst/C.DWG"};
+    for (const std::string& backup : backups) {
+        writeFile(backup, "new drawing");
+        test_support::setModificationTime(backup, kSourceTime);
+        ASSERT_EQ(chmod(backup.c_str(), 0644), 0);
+    }
+    const test_support::WithoutCapabilities fat({test_support::Capability::PermissionBits});
+    for (const UnchangedBy by : {UnchangedBy::Bytes, UnchangedBy::SizeAndTime}) {
+        SCOPED_TRACE(by == UnchangedBy::Bytes ? "bytes compared" : "quick");
+        platform::forgetCopyRefusals();
+        const int before = fat.refusedCalls();
+        for (const std::string& backup : backups) {
+            platform::copyFile(source(), backup, platform::TargetFolder::MayHoldTarget,
+                               platform::WriteBack::WithFlush, by);
+            EXPECT_EQ(readFile(backup), "new drawing");
+        }
+        EXPECT_EQ(fat.refusedCalls() - before, 1);
+    }
+    platform::forgetCopyRefusals();
 }
 
 // The backup is still the user's to keep, however equal it is.
