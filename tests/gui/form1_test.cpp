@@ -60,6 +60,11 @@ TEST_F(Form1Test, AddFolderAddsTheOpenFolderInItsListedFormUnlessTheHostSeesItLi
         {"another case is another folder on POSIX", PathStyle::Posix, job2001, {upper}, {upper, job2001}},
         {"windows lists upper case", PathStyle::Windows, "c:\\jobs\\2001", {"C:\\A"}, {"C:\\A", "C:\\JOBS\\2001"}},
         {"windows sees another case as listed", PathStyle::Windows, "c:\\jobs", {"C:\\JOBS"}, {"C:\\JOBS"}},
+        // Every letter as Windows upper-cases it, not ASCII alone.
+        {"windows upper-cases every letter", PathStyle::Windows, "c:\\jobs\\caf\xC3\xA9", {"C:\\A"},
+         {"C:\\A", "C:\\JOBS\\CAF\xC3\x89"}},
+        {"windows sees another case of any letter as listed", PathStyle::Windows, "c:\\jobs\\caf\xC3\xA9",
+         {"C:\\JOBS\\CAF\xC3\x89"}, {"C:\\JOBS\\CAF\xC3\x89"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
