@@ -278,9 +278,13 @@ TEST_F(UnattendedRun, AStoppedRunWhoseFlushFailsSaysSo) {
 
     EXPECT_EQ(run(), unattended::kStoppedBySignal + SIGINT);
 
-    EXPECT_EQ(err.str(), "drawing-backup: stopped by SIGINT after 1 files processed, each backed up whole or not "
-                         "at all and logged; the rest of the selection was not backed up.\n"
-                         "drawing-backup: the copies made may not all be on the drive yet: " +
+    // Windows' stop requests are its console's keys.
+    const std::string stoppedBy =
+        platform::hostStyle() == platform::PathStyle::Windows ? "Ctrl+C or Ctrl+Break" : "SIGINT";
+    EXPECT_EQ(err.str(), "drawing-backup: stopped by " + stoppedBy +
+                             " after 1 files processed, each backed up whole or not at all and logged; the rest of "
+                             "the selection was not backed up.\n"
+                             "drawing-backup: the copies made may not all be on the drive yet: " +
                              failure.message() + "\n");
 }
 
