@@ -109,13 +109,16 @@ RunCounts FolderBackup::copyPart(std::size_t part) {
     // Reused for every file of the part: only the name part changes.
     std::string sourcePath = plan_.sourcePrefix;
     std::string targetPath = plan_.destination;
-    // The part's copies go through the mirror the chain walk checked, or
-    // fail: never into what its path leads to now, should that be another.
+    // The part's copies go through the mirror the chain walk checked, never
+    // into what its path leads to now unchecked: another folder there is
+    // walked to and checked as the first was.
     std::optional<platform::OpenFolder> mirror;
     std::optional<platform::Failure> mirrorLost;
     if (checkedMirror_) {
         try {
             mirror = platform::OpenFolder::again(*checkedMirror_);
+            if (!mirror) mirror = CreateFolderChain(steps_.style, plan_.destination, plan_.entry).folder;
+            if (!mirror) throw platform::Failure::fromErrno(platform::kCopyingTo, ENOTDIR, plan_.destination);
         } catch (const platform::Failure& failure) {
             mirrorLost = failure;
         }

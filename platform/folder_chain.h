@@ -45,11 +45,12 @@ public:
     static OpenFolder holding(const std::string& path, Operation operation);
 
     // The folder `mark` was taken of, opened again by its path on the
-    // calling thread. Throws Failure of kCopyingTo naming the folder when it
-    // cannot be opened, or when the path leads to another folder now ("The
-    // folder was replaced after it was checked": a link put in its place, or
-    // a folder made anew under its name).
-    static OpenFolder again(const FolderMark& mark);
+    // calling thread; none where the path leads to another folder now (a
+    // link put in its place, a folder made anew under its name, or, on a
+    // FUSE drive whose numbers are its driver's, the same folder under a new
+    // number once the kernel let it go). Throws Failure of kCopyingTo naming
+    // the folder when there is none there or it cannot be opened.
+    static std::optional<OpenFolder> again(const FolderMark& mark);
 
     // For the host services, which make its handle.
     OpenFolder(std::string path, std::unique_ptr<Handle> handle) noexcept;

@@ -125,15 +125,13 @@ OpenFolder OpenFolder::atPath(const std::string& path, Operation operation) {
     return OpenFolder(withTrailingSeparator(PathStyle::Posix, path), std::make_unique<Handle>(std::move(folder), status));
 }
 
-OpenFolder OpenFolder::again(const FolderMark& mark) {
+std::optional<OpenFolder> OpenFolder::again(const FolderMark& mark) {
     OpenFolder folder = atPath(mark.path, kCopyingTo);
     const struct stat& now = folder.handle().status;
     // A folder made anew under the name can have the number of one removed;
     // its owner then tells it apart, for the walk accepted none that
     // another user could make there.
-    if (now.st_dev != mark.device || now.st_ino != mark.inode || now.st_uid != mark.owner) {
-        throw Failure(kCopyingTo, EPERM, "The folder was replaced after it was checked", mark.path);
-    }
+    if (now.st_dev != mark.device || now.st_ino != mark.inode || now.st_uid != mark.owner) return std::nullopt;
     return folder;
 }
 

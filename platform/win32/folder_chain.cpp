@@ -25,7 +25,7 @@ OpenFolder OpenFolder::atPath(const std::string& path, Operation operation) {
     return OpenFolder(withTrailingSeparator(PathStyle::Windows, path), std::make_unique<Handle>());
 }
 
-OpenFolder OpenFolder::again(const FolderMark& mark) { return atPath(mark.path, kCopyingTo); }
+std::optional<OpenFolder> OpenFolder::again(const FolderMark& mark) { return atPath(mark.path, kCopyingTo); }
 
 FolderMark OpenFolder::mark() const { return {path_}; }
 

@@ -341,10 +341,27 @@ TEST_F(SharedTarget, AnotherUsersTemporaryThatCannotBeRemovedIsLeftAndTheFolderB
 }
 
 // Where the folder that holds a mirror lets others rename what is in it (no
-// sticky bit), another user may put a link to a folder of theirs in place of
-// the mirror the run has just checked: the copies fail, and none lands in
-// their folder.
-TEST_F(SharedTarget, AMirrorSwappedForALinkAfterItsCheckFailsItsCopiesAndFillsNoOtherFolder) {
+// sticky bit), the mirror the run has checked may be swapped before the
+// copies go there. The copies go only into a folder checked as the first
+// was: another user's link fails them, and none lands in their folder; a
+// folder of the user's own made anew under the name (as a FUSE drive may
+// show the same folder under a new number) takes them. Once a part of the
+// folder's files has reached its mirror, they go there, whatever the name
+// leads to meanwhile.
+struct SwapCase {
+    const char* name;
+    std::function<int(const std::string& mirror, const std::string& theirs)> swap;  // as the user given
+    uid_t user;
+    bool beforeTheCopies;  // else before the open of the first source, once the part has its mirror
+    bool backedUp;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedTargetSwap : public SharedTarget, public testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SharedTargetSwap, AMirrorSwappedAfterItsCheckTakesCopiesOnlyWhenCheckedAgain) {
+    const SwapCase& c = GetParam();
     const std::string source = sourceWith("jobs", {"A.DWG", "B.DWG"});
     makeFolders(mirror(source));
     ASSERT_EQ(chmod(sharedMirror.c_str(), 0777), 0);
@@ -352,24 +369,46 @@ TEST_F(SharedTarget, AMirrorSwappedForALinkAfterItsCheckFailsItsCopiesAndFillsNo
     makeFolders(theirs);
     test_support::giveTo(theirs, test_support::kSecondUser);
     bool swapped = false;
-    test_support::runBeforeNextOpenOf(mirror(source), [&] {
-        swapped = test_support::runAs(test_support::kSecondUser, [&] {
-                      const std::string folder = mirrorFolder(source);
-                      return rename(folder.c_str(), (folder + ".moved").c_str()) == 0 &&
-                                     symlink(theirs.c_str(), folder.c_str()) == 0
-                                 ? 0
-                                 : 1;
+    test_support::runBeforeNextOpenOf(c.beforeTheCopies ? mirror(source) : source + "/A.DWG", [&] {
+        const std::string folder = mirrorFolder(source);
+        swapped = test_support::runAs(c.user, [&] {
+                      return rename(folder.c_str(), (folder + ".moved").c_str()) == 0 ? c.swap(folder, theirs) : 1;
                   }) == 0;
     });
 
-    EXPECT_EQ(countsOf(run({source})), Counts(2, 0, 2));
+    const Counts counts = countsOf(run({source}));
 
     EXPECT_TRUE(swapped);
     EXPECT_TRUE(fs::is_empty(theirs));
-    const std::string refusal = " - The folder was replaced after it was checked (copying to " + mirror(source) + ")";
+    if (c.backedUp) {
+        EXPECT_EQ(counts, Counts(2, 2, 0));
+        const std::string landed = c.beforeTheCopies ? mirror(source) : mirrorFolder(source) + ".moved/";
+        EXPECT_EQ(readFile(landed + "A.DWG"), "drawing A.DWG");
+        EXPECT_EQ(readFile(landed + "B.DWG"), "drawing B.DWG");
+        return;
+    }
+    EXPECT_EQ(counts, Counts(2, 0, 2));
+    const std::string refusal = " - Is a symbolic link (creating " + mirrorFolder(source) + ")";
     EXPECT_EQ(logEntries(), (std::vector<std::string>{backup_run_test::in(source, "A.DWG") + refusal,
                                                       backup_run_test::in(source, "B.DWG") + refusal}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, SharedTargetSwap,
+    testing::Values(SwapCase{"AnotherUsersLinkToTheirFolder",
+                             [](const std::string& mirror, const std::string& theirs) {
+                                 return symlink(theirs.c_str(), mirror.c_str());
+                             },
+                             test_support::kSecondUser, true, false},
+                    SwapCase{"AFolderOfTheUsersOwnMadeAnew",
+                             [](const std::string& mirror, const std::string&) { return mkdir(mirror.c_str(), 0755); },
+                             0, true, true},
+                    SwapCase{"AnotherUsersLinkOnceThePartHasItsMirror",
+                             [](const std::string& mirror, const std::string& theirs) {
+                                 return symlink(theirs.c_str(), mirror.c_str());
+                             },
+                             test_support::kSecondUser, false, true}),
+    [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 // Where no one else may write, the owner of a folder is never judged: the
 // user's own drive may show every folder as another's (a share's or a FAT
