@@ -18,6 +18,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
+#include "platform/path_rules.h"
 #include "platform/posix/atomic_file_handle.h"
 #include "platform/posix/byte_digest.h"
 #include "platform/posix/descriptor.h"
@@ -141,11 +142,6 @@ CopyRefusals& copyRefusals() {
     return refusals;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t cut = path.rfind('/');
-    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
-}
-
 using std::chrono::nanoseconds;
 
 nanoseconds sinceEpoch(const struct timespec& t) { return std::chrono::seconds(t.tv_sec) + nanoseconds(t.tv_nsec); }
@@ -218,7 +214,7 @@ public:
           device_(device),
           to_(to),
           source_(source),
-          folder_(folderOf(to.target())),
+          folder_(folderOf(PathStyle::Posix, to.target())),
           inKernel_(!copyRefusals().kernelCopyRefused(device, folder_)) {}
 
     // Copies the bytes [offset, end). Returns where the copied bytes end:
