@@ -63,6 +63,9 @@ FIXTURES = [
     Fixture("cores-many-small", "5 cores many small", 20, 500, 64 * 1024, "cores"),
 ]
 
+# The run's settle interval (platform::kSettleInterval), and a little more.
+SETTLE_SECONDS = 2.5
+
 # Random data is written in pieces, so a large file needs no more memory than one.
 WRITE_PIECE = 64 * MIB
 
@@ -1125,6 +1128,9 @@ def main():
             log(f"making {fixture.key}: {fixture.files:,} files of {fixture.file_size:,} bytes")
             make_fixture(fixture_root, fixture)
         flush(work)
+        # A run waits for a source written within its settle interval, as for
+        # a drawing still being saved; a user's drawings are at rest.
+        time.sleep(SETTLE_SECONDS)
         all_results = []
         second = SecondRuns(contenders, options.before)
         later = ([], [], [])
