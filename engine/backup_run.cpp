@@ -97,7 +97,10 @@ public:
                      selection.allFileTypes,
                      settings.settle,
                      style_,
-                     workerThreads(settings.workers, selection.sourceFolders.size())},
+                     workerThreads(settings.workers, selection.sourceFolders.size()),
+                     0,
+                     std::nullopt,
+                     selection.targetFolder},
           folders_(selection.sourceFolders.size()) {}
 
     RunCounts execute(const FlushTarget& flush) {
@@ -106,7 +109,7 @@ public:
         platform::forgetPlacementRefusals();
         platform::forgetCopyRefusals();
         saveSelection();
-        if (settings_.quick || quickBySettings()) fileSteps_.unchanged = platform::UnchangedBy::SizeAndTime;
+        applyProgramSettings();
         if (platform::isAbsentDrive(selection_.targetFolder, settings_.mediaFolders) ||
             platform::isUnmountedFixedDrive(selection_.targetFolder, settings_.fixedMounts)) {
             // Its folder would be made on the system's own disk and filled
@@ -195,14 +198,19 @@ private:
         }
     }
 
-    // Settings that cannot be read ask for nothing: the bytes are compared.
-    bool quickBySettings() {
+    // Settings that cannot be read ask for nothing quick: the bytes are
+    // compared. But they may have asked to keep earlier versions, so then
+    // no backup is replaced unless the run itself says how many to keep.
+    void applyProgramSettings() {
+        ProgramSettings program;
         try {
-            return loadProgramSettings(programFolder_).quick;
+            program = loadProgramSettings(programFolder_);
         } catch (const platform::Failure& failure) {
             reportRunFailure(failure);
-            return false;
+            if (!settings_.keepVersions) fileSteps_.versionsRefusal = failure;
         }
+        if (settings_.quick || program.quick) fileSteps_.unchanged = platform::UnchangedBy::SizeAndTime;
+        fileSteps_.keepVersions = settings_.keepVersions.value_or(program.keepVersions);
     }
 
     // Lines that cannot be written do not undo the copies they record, so

@@ -127,6 +127,12 @@ struct RunSettings {
     // How long a stopped run waits for its flush: the program is ending,
     // and a share that no longer answers must not keep it alive for good.
     std::chrono::milliseconds longestStopFlush = std::chrono::seconds(30);
+    // How many earlier versions of each backup are kept when a copy
+    // replaces it (EarlierVersionKeeper); 0 keeps none, as a run always
+    // did. Unset, the program folder's settings say (--keep-versions sets
+    // it); where they cannot be read, no backup is replaced, for they may
+    // have asked to keep them.
+    std::optional<unsigned> keepVersions;
     // The folders whose subfolders stand for removable drives; tests give
     // folders of their own to stand for the host's.
     std::vector<std::string> mediaFolders = platform::removableMediaFolders();

@@ -61,6 +61,10 @@ FolderBackup::Readied FolderBackup::ready() {
                 platform::removeStaleTemporaries(destination);
             }
         }
+        if (steps_.keepVersions > 0 || steps_.versionsRefusal) {
+            keeper_.emplace(steps_.style, steps_.targetFolder, plan_.entry, steps_.keepVersions,
+                            steps_.versionsRefusal ? &*steps_.versionsRefusal : nullptr);
+        }
         const std::string& prefix = plan_.sourcePrefix;
         platform::DirectoryListing listing(steps_.allFileTypes ? prefix : prefix + "*.dwg",
                                            platform::ListFilter::PlainFiles);
@@ -123,7 +127,8 @@ RunCounts FolderBackup::copyPart(std::size_t part) {
             mirrorLost = failure;
         }
     }
-    const platform::TargetFolder folder = mirror ? platform::TargetFolder(targetFolder_).through(*mirror) : targetFolder_;
+    platform::TargetFolder folder = mirror ? platform::TargetFolder(targetFolder_).through(*mirror) : targetFolder_;
+    if (keeper_) folder = folder.keeping(*keeper_);
     bool going = true;
     for (std::size_t i = part * namesPerPart_; going && i < end; ++i) {
         sourcePath.resize(plan_.sourcePrefix.size());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/backup_run.h"
+#include "engine/earlier_versions.h"
 #include "engine/ordered_log.h"
 #include "platform/failure.h"
 #include "platform/folder_chain.h"
@@ -76,6 +77,11 @@ struct FileSteps {
     // How many workers share a folder's files: a folder is cut into parts
     // enough for all of them.
     std::size_t workers;
+    // How many earlier versions of a replaced backup are kept, and under
+    // which target; where `versionsRefusal` is set, no backup is replaced.
+    unsigned keepVersions = 0;
+    std::optional<platform::Failure> versionsRefusal;
+    std::string targetFolder;
 };
 
 // One folder of a run on its way, in the lane `lane` of the log: readied on
@@ -122,6 +128,9 @@ private:
     // The mirror as the chain walk checked it; none where a plain file
     // bears its name (its copies then fail).
     std::optional<platform::FolderMark> checkedMirror_;
+    // What keeps the backups that the folder's copies replace; none where
+    // nothing is kept.
+    std::optional<EarlierVersionKeeper> keeper_;
     std::vector<std::string> names_;
     // For each name that is one on the target with an earlier name of the
     // folder, what its failure line says.

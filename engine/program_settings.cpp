@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +34,16 @@ std::string lowered(std::string_view text) {
 
 }  // namespace
 
+std::optional<unsigned> versionsToKeep(std::string_view text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    unsigned number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    return number;
+}
+
 ProgramSettings loadProgramSettings(const std::string& programFolder) {
     const std::string path = platform::programFile(programFolder, kSettingsFile);
     ProgramSettings settings;
@@ -48,6 +60,11 @@ ProgramSettings loadProgramSettings(const std::string& programFolder) {
         const std::string name = lowered(trimmed(std::string_view(line).substr(0, equals)));
         const std::string value = lowered(trimmed(std::string_view(line).substr(equals + 1)));
         if (name == "quick" && (value == "on" || value == "off")) settings.quick = value == "on";
+        if (name == "keep-versions") {
+            const std::optional<unsigned> keep = versionsToKeep(value);
+            if (!keep) throw platform::Failure(kLoadingSettings, EINVAL, kNotANumberOfVersions, path);
+            settings.keepVersions = *keep;
+        }
     }
     return settings;
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/backup_log.h"
+#include "engine/program_settings.h"
 #include "platform/path_rules.h"
 #include "platform/process_setup.h"
 #include "unattended/unattended_run.h"
@@ -30,10 +31,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         return line;
     }
+    if (first == "--list-versions") {
+        line.request = Request::ListVersions;
+        if (arguments.size() != 2) {
+            line.request = Request::Invalid;
+            line.problem = "--list-versions takes one source file";
+        } else {
+            line.listed = arguments[1];
+        }
+        return line;
+    }
     line.request = Request::Backup;
     bool backup = false;
-    for (const std::string& argument : arguments) {
-        if (argument == "--backup" && !backup) {
+    for (auto next = arguments.begin(); next != arguments.end(); ++next) {
+        const std::string& argument = *next;
+        if (argument == "--keep-versions" && !line.keepVersions) {
+            line.keepVersions = next + 1 == arguments.end() ? std::nullopt : engine::versionsToKeep(*(next + 1));
+            if (!line.keepVersions) {
+                line.request = Request::Invalid;
+                line.problem = "--keep-versions needs a number of versions from 0 to 9999";
+                return line;
+            }
+            ++next;
+        } else if (argument == "--backup" && !backup) {
             backup = true;
         } else if (argument == "--all-file-types" && !line.allFileTypes) {
             line.allFileTypes = true;
@@ -72,6 +92,16 @@ std::string optionsAndStatus(const char* stoppedBy) {
                "                    that differs is written again. The line quick=on in\n"
                "                    velmora.ini beside the selection files asks the same\n"
                "                    of every run, the window's too.\n"
+               "  --keep-versions N keep up to N earlier versions of each backup that this\n"
+               "                    run replaces with other bytes, under \"Earlier versions\"\n"
+               "                    at the target root, named after their modification\n"
+               "                    time; 0 keeps none. The line keep-versions=N in\n"
+               "                    velmora.ini asks the same of every run that does not\n"
+               "                    say, the window's too.\n"
+               "  --list-versions FILE\n"
+               "                    print the earlier versions of the source file FILE\n"
+               "                    under the saved target folder, newest first, one a\n"
+               "                    line; copy one over FILE to put it back.\n"
                "\n"
                "Exit status of --backup:\n"
                "  0    every processed file was backed up\n"
@@ -89,7 +119,8 @@ std::string optionsAndStatus(const char* stoppedBy) {
 std::string posixUsage() {
     return "Usage: drawing-backup [QT-OPTION...]  open the program's window (options of one\n"
            "                                      dash, such as -style fusion, go to Qt)\n"
-           "       drawing-backup --backup [--all-file-types] [--quick]\n"
+           "       drawing-backup --backup [--all-file-types] [--quick] [--keep-versions N]\n"
+           "       drawing-backup --list-versions FILE\n"
            "       drawing-backup --help | --version\n"
            "\n" +
            optionsAndStatus("  3    stopped by a signal, but copies under way had not ended 30 seconds\n"
@@ -111,6 +142,8 @@ std::string posixUsage() {
 std::string windowsUsage() {
     return "Usage: drawing-backup.exe                    open the program's window\n"
            "       drawing-backup-unattended.exe --backup [--all-file-types] [--quick]\n"
+           "                                     [--keep-versions N]\n"
+           "       drawing-backup-unattended.exe --list-versions FILE\n"
            "       drawing-backup-unattended.exe --help | --version\n"
            "\n"
            "drawing-backup.exe is the window program; drawing-backup-unattended.exe,\n"
@@ -167,7 +200,9 @@ std::optional<int> runCommandLine(int argc, char* argv[]) {
         case Request::Backup:
             platform::catchStopSignals();
             return unattended::backUpSavedSelection(line.allFileTypes, unattended::thisHost(), std::cout, std::cerr,
-                                                    line.quick);
+                                                    line.quick, line.keepVersions);
+        case Request::ListVersions:
+            return unattended::listEarlierVersions(line.listed, unattended::thisHost(), std::cout, std::cerr);
         case Request::Help:
             std::cout << usageText(platform::hostStyle());
             return unattended::kAllBackedUp;

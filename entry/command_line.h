@@ -12,7 +12,8 @@ namespace entry {
 // program and the one without windows.
 enum class Request {
     OpenWindow,  // no argument of the program's own: its window, with what Qt takes
-    Backup,   // --backup [--all-file-types] [--quick]: one run of the saved selection
+    Backup,   // --backup [--all-file-types] [--quick] [--keep-versions N]: one run of the saved selection
+    ListVersions,  // --list-versions PATH: the earlier versions of one source file
     Help,     // --help
     Version,  // --version
     Invalid,  // anything else; `problem` says what is wrong
@@ -22,6 +23,10 @@ struct CommandLine {
     Request request = Request::OpenWindow;
     bool allFileTypes = false;
     bool quick = false;
+    // Set by --keep-versions N.
+    std::optional<unsigned> keepVersions;
+    // The source file of --list-versions.
+    std::string listed;
     std::string problem;
 };
 

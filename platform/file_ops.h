@@ -82,6 +82,11 @@ inline constexpr std::chrono::milliseconds kSettleInterval{2000};
 // bits a copy would have given it, and is otherwise left as it is, its
 // inode and change time included where nothing is set. A read-only target
 // fails all the same. On Windows a target is always written anew.
+//
+// Where `folder` keeps what a copy replaces (see keeping), the copy, once
+// complete and known to differ from the target, first has it kept: a
+// failure to keep it fails the copy, and the target is left as it was.
+class KeepReplaced;
 class TargetFolder {
 public:
     enum Kind { MayHoldTarget, JustCreated };
@@ -91,11 +96,37 @@ public:
     bool operator==(Kind kind) const noexcept { return kind_ == kind; }
     const OpenFolder* open() const noexcept { return open_; }
     // The same, with the folder open as `open`.
-    TargetFolder through(const OpenFolder& open) const noexcept { return {kind_, &open}; }
+    TargetFolder through(const OpenFolder& open) const noexcept {
+        TargetFolder folder = *this;
+        folder.open_ = &open;
+        return folder;
+    }
+    // The same, with `keep` called before a target is replaced; it must
+    // outlive the copy.
+    TargetFolder keeping(const KeepReplaced& keep) const noexcept {
+        TargetFolder folder = *this;
+        folder.keep_ = &keep;
+        return folder;
+    }
+    const KeepReplaced* keep() const noexcept { return keep_; }
 
 private:
     Kind kind_;
     const OpenFolder* open_;
+    const KeepReplaced* keep_ = nullptr;
+};
+
+// What keeps a backup elsewhere before a copy replaces it.
+class KeepReplaced {
+public:
+    // Called with the target's path, and the folder that holds it open
+    // where the copy has it, just before the copy replaces the target,
+    // whose bytes differ from the copy's. Throws Failure when it could not
+    // keep it; the copy is then not made.
+    virtual void operator()(const std::string& target, const OpenFolder* folder) const = 0;
+
+protected:
+    ~KeepReplaced() = default;
 };
 enum class WriteBack { WithFlush, Early };
 enum class UnchangedBy { Bytes, SizeAndTime };

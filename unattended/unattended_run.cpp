@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/backup_log.h"
+#include "engine/earlier_versions.h"
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
 #include "platform/file_ops.h"
@@ -181,7 +182,8 @@ Host thisHost() {
             platform::stopSignal, platform::standardErrorIsTerminal(), platform::copyFile, engine::kStuckWorkersWaitedFor};
 }
 
-int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err, bool quick) {
+int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err, bool quick,
+                         std::optional<unsigned> keepVersions) {
     try {
         const std::string folder = host.programFolder();
         // Told before the lock is taken, so that a run with nothing to back up
@@ -215,6 +217,7 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
         settings.quick = quick;
         settings.copy = host.copy;
         settings.abandonStuckCopiesAfter = host.abandonStuckCopiesAfter;
+        settings.keepVersions = keepVersions;
         engine::RunCounts counts;
         try {
             counts = engine::runBackup(*selection, folder, observer, host.flush, settings);
@@ -238,6 +241,20 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
     } catch (...) {
         // Never ends the program unsaid: a fault nobody foresaw is told as
         // a failure of the run.
+        printFailure(engine::failureEndingRun(), err);
+        return kRunFailed;
+    }
+}
+
+int listEarlierVersions(const std::string& sourcePath, const Host& host, std::ostream& out, std::ostream& err) {
+    try {
+        const std::string target = engine::loadTargetFolder(host.programFolder());
+        for (const std::string& version : engine::earlierVersionsOfSource(platform::hostStyle(), target, sourcePath)) {
+            out << engine::shownOnOneLine(version) << '\n';
+        }
+        out << std::flush;
+        return kAllBackedUp;
+    } catch (...) {
         printFailure(engine::failureEndingRun(), err);
         return kRunFailed;
     }

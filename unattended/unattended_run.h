@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <ostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ Host thisHost();
 
 // Backs the saved selection up once, as the main window's Start Backup does
 // (the same run, log and flush), while holding the program folder's lock
-// for the run. `allFileTypes` and `quick` (engine::RunSettings) hold for
+// for the run. `allFileTypes`, `quick` and `keepVersions` (engine::RunSettings) hold for
 // this run alone and are never saved.
 // Each failure line of the log goes to `err` as it is written; at the end
 // the three counts go to `out` in the summary's words, one a line ("3 Files
@@ -73,6 +74,14 @@ Host thisHost();
 // A write that `out` or `err` fails (a closed stream, a pipe whose reader
 // has gone) is passed over: it never ends or fails the run. Never throws.
 int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out, std::ostream& err,
-                         bool quick = false);
+                         bool quick = false, std::optional<unsigned> keepVersions = std::nullopt);
+
+// Prints the earlier versions of the source file `sourcePath` (see
+// engine::earlierVersionsOfSource) under the saved target folder to `out`,
+// one path a line, newest first, as the log shows a path; none where it has
+// none. Returns kAllBackedUp, or kRunFailed with the failure on `err` when
+// the program folder, the target-folder file or the versions' folder cannot
+// be read or the path names no file. Never throws.
+int listEarlierVersions(const std::string& sourcePath, const Host& host, std::ostream& out, std::ostream& err);
 
 }  // namespace unattended

@@ -453,6 +453,7 @@ Outcome copyOneVersion(int from, const struct stat& opened, const std::string& s
         // replaces it, and keeps it as closed as it was.
         copy.setPermissions(copyPermissions(opened.st_mode, bitsOf(checkTarget(opened, into, target))));
     }
+    if (folder.keep() != nullptr) (*folder.keep())(target, &into);
     copy.commitReplacing();
     return Outcome::Done;
 }

@@ -93,6 +93,7 @@ void copyFile(const std::string& source, const std::string& target, TargetFolder
         // replaces it.
         checkTarget(info, target);
     }
+    if (folder.keep() != nullptr) (*folder.keep())(target, folder.open());
     copy.commitReplacing();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using entry::Request;
@@ -11,6 +13,7 @@ struct LineCase {
     Request request;
     bool allFileTypes;
     bool quick = false;
+    std::optional<unsigned> keepVersions = std::nullopt;
 };
 
 TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
@@ -23,6 +26,16 @@ TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
         {{"--quick", "--all-file-types", "--backup"}, Request::Backup, true, true},
         {{"--quick"}, Request::Invalid, false},
         {{"--backup", "--quick", "--quick"}, Request::Invalid, false},
+        {{"--backup", "--keep-versions", "3"}, Request::Backup, false, false, 3},
+        {{"--keep-versions", "0", "--quick", "--backup"}, Request::Backup, false, true, 0},
+        {{"--backup", "--keep-versions"}, Request::Invalid, false},
+        {{"--backup", "--keep-versions", "-1"}, Request::Invalid, false},
+        {{"--backup", "--keep-versions", "10000"}, Request::Invalid, false},
+        {{"--backup", "--keep-versions", "2", "--keep-versions", "2"}, Request::Invalid, false},
+        {{"--keep-versions", "2"}, Request::Invalid, false},
+        {{"--list-versions", "/home/ann/plan.dwg"}, Request::ListVersions, false},
+        {{"--list-versions"}, Request::Invalid, false},
+        {{"--list-versions", "a", "b"}, Request::Invalid, false},
         {{"--help"}, Request::Help, false},
         {{"--version"}, Request::Version, false},
         {{"--all-file-types"}, Request::Invalid, true},
@@ -44,6 +57,7 @@ TEST(CommandLine, TellsWhatTheArgumentsAskFor) {
         if (c.request == Request::Backup) {
             EXPECT_EQ(line.allFileTypes, c.allFileTypes) << shown;
             EXPECT_EQ(line.quick, c.quick) << shown;
+            EXPECT_EQ(line.keepVersions, c.keepVersions) << shown;
         }
         EXPECT_EQ(line.problem.empty(), c.request != Request::Invalid) << shown;
     }

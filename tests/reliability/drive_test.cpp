@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
+#include "engine/earlier_versions.h"
 #include "engine/selection.h"
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
@@ -317,6 +319,62 @@ TEST_P(OnADrive, AKilledRunLeavesEveryBackupOldOrNew) {
     const engine::RunCounts counts = run({jobs});
     EXPECT_EQ(counts.backedUp, 30);
     expectBackedUpWhole(jobs);
+    EXPECT_EQ(temporariesOnTheDrive(), std::vector<std::string>{});
+}
+
+// Killed at any moment while it keeps earlier versions, a run leaves each
+// backup old or new and each version whole or absent, on drives with links
+// and without; a backup it replaced is kept among the versions.
+TEST_P(OnADrive, AKilledRunThatKeepsVersionsLeavesEveryBackupOldOrNewAndEveryVersionWhole) {
+    const std::string jobs = work / "jobs";
+    std::map<std::string, std::size_t> sizes;
+    for (int i = 0; i < 20; ++i) sizes["D" + std::to_string(i) + ".DWG"] = 20000 + 5000 * i;
+    writeDrawings(jobs, sizes, 100, 1000000000);
+    ASSERT_EQ(run({jobs}).backedUp, 20);
+    engine::RunSettings settings;
+    settings.keepVersions = 3;
+    const std::string versions = engine::earlierVersionsFolder(platform::hostStyle(), target, jobs);
+    // Every content each backup has had.
+    std::map<std::string, std::set<std::string>> held;
+    std::map<std::string, std::string> old;
+    for (const auto& [name, size] : sizes) held[name].insert(old[name] = readFile(mirror(jobs) + name));
+
+    std::mt19937 random(11);
+    for (int kill = 0; kill < 6; ++kill) {
+        writeDrawings(jobs, sizes, 1000 + 100 * kill, 1000000100 + 10 * kill);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            test_support::RecordingObserver quiet;
+            engine::runBackup({target, {jobs}, false}, program, quiet, platform::flushFileSystem, settings);
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 200)(random)));
+        ::kill(pid, SIGKILL);
+        test_support::exitCodeOf(pid);
+        ASSERT_TRUE(drive.answers());
+        for (const auto& [name, size] : sizes) {
+            const std::string now = readFile(mirror(jobs) + name);
+            const std::string source = readFile(jobs + "/" + name);
+            EXPECT_TRUE(now == old[name] || now == source) << "kill " << kill << ": damaged copy " << name;
+            bool oldKept = false;
+            for (const std::string& version : engine::earlierVersionsIn(versions, name)) {
+                const std::string bytes = readFile(version);
+                EXPECT_TRUE(held[name].count(bytes)) << "kill " << kill << ": damaged version " << version;
+                oldKept = oldKept || bytes == old[name];
+            }
+            if (now == source) {
+                EXPECT_TRUE(oldKept) << "kill " << kill << ": replaced without a version: " << name;
+                old[name] = source;
+                held[name].insert(source);
+            }
+        }
+    }
+    const engine::RunCounts counts =
+        engine::runBackup({target, {jobs}, false}, program, observer, platform::flushFileSystem, settings);
+    EXPECT_EQ(counts.backedUp, 20);
+    expectBackedUpWhole(jobs);
+    for (const auto& [name, size] : sizes) EXPECT_LE(engine::earlierVersionsIn(versions, name).size(), 3u) << name;
     EXPECT_EQ(temporariesOnTheDrive(), std::vector<std::string>{});
 }
 

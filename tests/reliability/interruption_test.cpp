@@ -14,6 +14,8 @@
 
 #include "engine/backup_log.h"
 #include "engine/backup_run.h"
+#include "engine/earlier_versions.h"
+#include "engine/program_settings.h"
 #include "platform/file_ops.h"
 #include "platform/path_rules.h"
 #include "platform/program_folder.h"
@@ -49,6 +51,7 @@ struct KillPlan {
     int kills;
     std::uint32_t seed;
     unsigned workers;  // files copied at once
+    unsigned keepVersions = 0;  // earlier versions kept, by the settings file
 };
 
 void PrintTo(const KillPlan& plan, std::ostream* os) { *os << plan.name; }
@@ -105,6 +108,9 @@ protected:
         writeFile(program / engine::kTargetFolderFile, kOldTargetFile);
         writeFile(program / engine::kFolderListFile, kOldFolderListFile);
         fs::remove(program / engine::kLogFile);
+        if (GetParam().keepVersions > 0) {
+            writeFile(program / engine::kSettingsFile, "keep-versions=" + std::to_string(GetParam().keepVersions));
+        }
     }
 
     static engine::RunSettings settings() {
@@ -144,6 +150,19 @@ protected:
                 continue;
             }
             const std::string now = readFile(copy.targetPath);
+            if (GetParam().keepVersions > 0 && copy.earlier) {
+                const std::vector<std::string> versions = versionsOf(copy);
+                for (const std::string& version : versions) {
+                    if (readFile(version) != *copy.earlier) {
+                        ++seen.damaged;
+                        ADD_FAILURE() << "kill " << kill << ": damaged version " << version;
+                    }
+                }
+                if (now == copy.source && versions.empty()) {
+                    ++seen.damaged;
+                    ADD_FAILURE() << "kill " << kill << ": replaced without a version: " << copy.targetPath;
+                }
+            }
             if (now == copy.source) {
                 ++seen.replaced;
             } else if (!copy.earlier || now != *copy.earlier) {
@@ -180,6 +199,19 @@ protected:
             EXPECT_EQ(readFile(copy.targetPath), copy.source) << copy.targetPath;
         }
         std::set<std::string> files;  // the temporary and the non-drawings must be absent too
+        for (const Copy& copy : copies_) {
+            if (GetParam().keepVersions == 0) break;
+            const std::vector<std::string> versions = versionsOf(copy);
+            // A run killed between keeping a version and replacing the
+            // backup leaves the next run to keep it once more.
+            if (copy.earlier) {
+                EXPECT_GE(versions.size(), 1u) << copy.targetPath;
+                EXPECT_LE(versions.size(), GetParam().keepVersions) << copy.targetPath;
+            } else {
+                EXPECT_EQ(versions, std::vector<std::string>{}) << copy.targetPath;
+            }
+            expectedFiles.insert(versions.begin(), versions.end());
+        }
         for (const auto& entry : fs::recursive_directory_iterator(test_support::hostPath(target_))) {
             if (!entry.is_directory()) files.insert(entry.path().string());
         }
@@ -187,6 +219,10 @@ protected:
         EXPECT_EQ(readFile(program / engine::kTargetFolderFile), newTargetFile_);
         EXPECT_EQ(readFile(program / engine::kFolderListFile), newFolderListFile_);
         EXPECT_EQ(test_support::temporariesUnder(program.path()), std::vector<std::string>{});
+    }
+
+    std::vector<std::string> versionsOf(const Copy& copy) const {
+        return engine::earlierVersionsOfSource(platform::hostStyle(), target_, copy.sourcePath);
     }
 
     TempDir program;
@@ -280,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KillPlan{"LargeAndSmallDrawings", kLargeAndSmallDrawings, 120, 20011008, 1},
                     KillPlan{"LargeAndSmallDrawingsAtOnce", kLargeAndSmallDrawings, 120, 20011009, 3},
                     KillPlan{"ManySmallFolders", kManySmallFolders, 100, 19990101, 1},
-                    KillPlan{"ManySmallFoldersAtOnce", kManySmallFolders, 100, 19990102, 6}),
+                    KillPlan{"ManySmallFoldersAtOnce", kManySmallFolders, 100, 19990102, 6},
+                    KillPlan{"LargeAndSmallDrawingsKeepingVersions", kLargeAndSmallDrawings, 100, 20011010, 3, 2}),
     [](const testing::TestParamInfo<KillPlan>& info) { return std::string(info.param.name); });
 
 }  // namespace

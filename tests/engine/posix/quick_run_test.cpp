@@ -65,6 +65,8 @@ TEST_F(BackupRun, AQuickRunTrustsSizeAndTimeWhereAskedForAndElseComparesBytes) {
     }
 }
 
+// (Settings that cannot be read may have asked for earlier versions: the run
+// says how many to keep here, so that it may replace the backup.)
 TEST_F(BackupRun, SettingsThatCannotBeReadAreARunFailureAndTheBytesAreCompared) {
     const std::string source = sourceWith("jobs", {"PLAN.DWG"});
     test_support::setModificationTime(in(source, "PLAN.DWG"), 1000000000);
@@ -72,7 +74,11 @@ TEST_F(BackupRun, SettingsThatCannotBeReadAreARunFailureAndTheBytesAreCompared) 
     writeFile(in(source, "PLAN.DWG"), "drawing PLAN.DWX");
     test_support::setModificationTime(in(source, "PLAN.DWG"), 1000000000);
     test_support::makeFolders(program / engine::kSettingsFile);
-    EXPECT_EQ(countsOf(run({source})), Counts(1, 1, 0));
+    engine::RunSettings settings;
+    settings.keepVersions = 0;
+    EXPECT_EQ(countsOf(engine::runBackup({target, {source}, false}, program.path(), observer,
+                                         platform::flushFileSystem, settings)),
+              Counts(1, 1, 0));
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "drawing PLAN.DWX");
     ASSERT_EQ(observer.runFailures.size(), 1u);
     EXPECT_EQ(observer.runFailures[0].message(),
