@@ -121,7 +121,8 @@ class KeepReplaced {
 public:
     // Called with the target's path, and the folder that holds it open
     // where the copy has it, just before the copy replaces the target,
-    // whose bytes differ from the copy's. Throws Failure when it could not
+    // whose bytes differ from the copy's (on Windows, where nothing
+    // compares them, whatever it holds). Throws Failure when it could not
     // keep it; the copy is then not made.
     virtual void operator()(const std::string& target, const OpenFolder* folder) const = 0;
 
