@@ -38,14 +38,21 @@ bool parseRequest(int argc, char** argv, RunRequest& request) {
             request.settings.workers = static_cast<unsigned>(workers);
         } else if (std::strcmp(argv[first], "--quick") == 0) {
             request.settings.quick = true;
+        } else if (std::strcmp(argv[first], "--keep-versions") == 0) {
+            const int keep = argc > first + 1 ? std::atoi(argv[++first]) : -1;
+            if (keep < 0) {
+                std::fprintf(stderr, "--keep-versions takes a number of at least 0\n");
+                return false;
+            }
+            request.settings.keepVersions = static_cast<unsigned>(keep);
         } else {
             break;
         }
     }
     if (argc - first < 3) {
         std::fprintf(stderr,
-                     "usage: %s [--no-flush] [--late-write-back] [--workers N] [--quick] PROGRAM_FOLDER TARGET_FOLDER "
-                     "SOURCE_FOLDER...\n",
+                     "usage: %s [--no-flush] [--late-write-back] [--workers N] [--quick] [--keep-versions N] "
+                     "PROGRAM_FOLDER TARGET_FOLDER SOURCE_FOLDER...\n",
                      argc > 0 ? argv[0] : "run");
         return false;
     }

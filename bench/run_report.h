@@ -10,13 +10,14 @@
 namespace bench {
 
 // What one measured run is asked to do, from the command line
-// "[--no-flush] [--late-write-back] [--workers N] [--quick] <program folder>
+// "[--no-flush] [--late-write-back] [--workers N] [--quick] [--keep-versions N] <program folder>
 // <target folder> <source folder>..."; --no-flush leaves out the run's closing flush and the
 // early write back of each copy, which begins the flush's work sooner, so
 // that the copying alone is timed; --late-write-back keeps the flush but
 // leaves every copy's write back to it, even where the run would start it
 // early; --workers sets how many files the run copies at once; --quick
-// makes it a quick run (engine::RunSettings::quick).
+// makes it a quick run (engine::RunSettings::quick); --keep-versions keeps
+// that many earlier versions of each replaced backup.
 struct RunRequest {
     std::string programFolder;
     engine::Selection selection;

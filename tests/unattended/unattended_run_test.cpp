@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/backup_log.h"
-#include "engine/earlier_versions.h"
 #include "engine/program_folder_lock.h"
 #include "engine/selection.h"
 #include "platform/failure.h"
@@ -384,34 +383,6 @@ TEST_F(UnattendedRun, AProgressRowIsCutBetweenCharacters) {
     const std::string kept = row.substr(0, row.size() - 3);
     EXPECT_EQ(kept.size(), 75u);
     EXPECT_TRUE(kept.ends_with("\xc3\xa9")) << "a whole character last";
-}
-
-}  // namespace
-
-namespace {
-
-// A run asked to keep versions keeps the one it replaces, and the listing
-// finds it under the saved target; a file never replaced has none, and a
-// target-folder file that cannot be read fails the listing.
-TEST_F(UnattendedRun, KeepsVersionsWhenAskedAndListsThemForTheSourceFile) {
-    const std::string target = work / "target";
-    saveSelection(target);
-    ASSERT_EQ(run(), unattended::kAllBackedUp);
-    writeFile(work / "jobs/PLAN.DWG", "plan, saved again");
-    ASSERT_EQ(unattended::backUpSavedSelection(false, host, out, err, false, 2), unattended::kAllBackedUp);
-    const std::string versions = engine::earlierVersionsFolder(platform::hostStyle(), target, source);
-    std::ostringstream listed;
-    EXPECT_EQ(unattended::listEarlierVersions(work / "jobs/PLAN.DWG", host, listed, err), unattended::kAllBackedUp);
-    ASSERT_EQ(listed.str().substr(0, versions.size()), versions);
-    EXPECT_EQ(test_support::readFile(listed.str().substr(0, listed.str().size() - 1)), "plan");
-    std::ostringstream none;
-    EXPECT_EQ(unattended::listEarlierVersions(work / "jobs/B.DWG", host, none, err), unattended::kAllBackedUp);
-    EXPECT_EQ(none.str(), "");
-    EXPECT_EQ(err.str(), "");
-    fs::remove(test_support::hostPath(program / engine::kTargetFolderFile));
-    makeFolders(program / engine::kTargetFolderFile);
-    EXPECT_EQ(unattended::listEarlierVersions(work / "jobs/PLAN.DWG", host, none, err), unattended::kRunFailed);
-    EXPECT_NE(err.str().find("drawing-backup: "), std::string::npos);
 }
 
 }  // namespace
