@@ -5,6 +5,7 @@
 // it is and nothing a run replaces is lost.
 
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -63,11 +64,13 @@ public:
     // be replaced at all: settings that could not be read may have asked
     // for versions.
     EarlierVersionKeeper(platform::PathStyle style, std::string targetFolder, std::string sourceFolder,
-                         unsigned keep, const platform::Failure* refusal = nullptr)
-        : style_(style), targetFolder_(std::move(targetFolder)), sourceFolder_(std::move(sourceFolder)),
-          keep_(keep), refusal_(refusal) {}
+                         unsigned keep, const platform::Failure* refusal = nullptr);
+    ~EarlierVersionKeeper();
+    EarlierVersionKeeper(const EarlierVersionKeeper&) = delete;
+    EarlierVersionKeeper& operator=(const EarlierVersionKeeper&) = delete;
 
-    // Creates the folder of the file's earlier versions where it is missing,
+    // Creates the folder of the file's earlier versions where it is missing
+    // (with the bits of the source folders it mirrors, as the mirror's),
     // clears the temporaries a killed run left there (the first time),
     // keeps `target` there under the name of its modification time (see
     // platform::keepEarlierCopy: a link where the drive has links), then
@@ -83,8 +86,12 @@ private:
     std::string sourceFolder_;
     unsigned keep_;
     const platform::Failure* refusal_;
-    // What a killed run left of a version being copied is cleared once.
-    mutable std::once_flag cleared_;
+    // What the versions' folder holds, listed once, on the first version
+    // kept; and kept up to date by every worker, one at a time.
+    struct Kept;
+    Kept& kept() const;
+    mutable std::mutex mutex_;
+    mutable std::unique_ptr<Kept> kept_;
 };
 
 // The earlier versions of the source file `sourcePath` backed up under

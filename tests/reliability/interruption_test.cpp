@@ -203,13 +203,17 @@ protected:
             if (GetParam().keepVersions == 0) break;
             const std::vector<std::string> versions = versionsOf(copy);
             // A run killed between keeping a version and replacing the
-            // backup leaves the next run to keep it once more.
-            if (copy.earlier) {
-                EXPECT_GE(versions.size(), 1u) << copy.targetPath;
-                EXPECT_LE(versions.size(), GetParam().keepVersions) << copy.targetPath;
-            } else {
-                EXPECT_EQ(versions, std::vector<std::string>{}) << copy.targetPath;
+            // backup leaves the next run to keep it once more; a host that
+            // writes every backup anew (Windows) keeps equal ones too.
+            EXPECT_LE(versions.size(), GetParam().keepVersions) << copy.targetPath;
+            bool earlierKept = false;
+            for (const std::string& version : versions) {
+                const std::string bytes = readFile(version);
+                const bool ofEarlier = copy.earlier && bytes == *copy.earlier;
+                earlierKept = earlierKept || ofEarlier;
+                EXPECT_TRUE(ofEarlier || bytes == copy.source) << "damaged version " << version;
             }
+            EXPECT_EQ(earlierKept, copy.earlier.has_value()) << copy.targetPath;
             expectedFiles.insert(versions.begin(), versions.end());
         }
         for (const auto& entry : fs::recursive_directory_iterator(test_support::hostPath(target_))) {

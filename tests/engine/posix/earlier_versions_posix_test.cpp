@@ -30,6 +30,10 @@ std::tm localTime(long seconds) {
     return local;
 }
 
+std::string earlierName(const std::string& name) {
+    return engine::earlierVersionName(name, localTime(1'000'000'000));
+}
+
 struct NameCase {
     const char* name;
     const char* version;
@@ -54,6 +58,20 @@ TEST(EarlierVersionName, PutsTheTimeBeforeTheExtensionInAFormFatTakes) {
     EXPECT_EQ(engine::earlierVersionName("PLAN.DWG", when, 3), "PLAN (2027-01-02 14.05.09-3).DWG");
     // Nothing FAT or exFAT refuses in a name.
     EXPECT_EQ(engine::earlierVersionName("P", when).find_first_of(":*?\"<>|\\/"), std::string::npos);
+}
+
+// Each name finds its own versions and no other's, whatever dots,
+// parentheses or blanks it holds.
+TEST(EarlierVersionsIn, FindsTheVersionsOfEachNameAlone) {
+    test_support::TempDir work;
+    const std::string folder = work.path() + "/";
+    const std::vector<std::string> names = {"README", "README.dwg", "plan (old).dwg", "plan.dwg", "a.b.dwg",
+                                            "x (2001-01-01 00.00.00)"};
+    for (const std::string& name : names) writeFile(folder + earlierName(name), name);
+    for (const std::string& name : names) {
+        EXPECT_EQ(engine::earlierVersionsIn(folder, name), std::vector<std::string>{folder + earlierName(name)})
+            << name;
+    }
 }
 
 // The four runs that follow a first one each replace the backup with other
