@@ -66,11 +66,9 @@ struct Version {
     VersionOrder order;
 };
 
-// What `candidate` is a version of, where it is one: the name that
-// earlierVersionName turns into it.
-std::optional<Version> versionNamed(std::string candidate) {
-    const std::size_t close = candidate.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
+// What `candidate` is a version of, where its time ends at `close`.
+std::optional<Version> versionClosedAt(std::string& candidate, std::size_t close) {
+    if (close >= candidate.size() || candidate[close] != ')') return std::nullopt;
     const std::size_t open = candidate.rfind(" (", close);
     if (open == std::string::npos || open == 0) return std::nullopt;
     const std::string_view inner = std::string_view(candidate).substr(open + 2, close - open - 2);
@@ -91,8 +89,19 @@ std::optional<Version> versionNamed(std::string candidate) {
     // Only the split the name itself makes: "a.b (time)" is no version of "a.b".
     const NameParts parts = partsOf(of);
     if (parts.stem != stem || parts.extension != extension) return std::nullopt;
-    Version version{std::move(candidate), std::move(of), {std::string(stamp), number}};
-    return version;
+    return Version{std::move(candidate), std::move(of), {std::string(stamp), number}};
+}
+
+// What `candidate` is a version of, where it is one: the name that
+// earlierVersionName turns into it. Its time ends before its last "." where
+// the name has an extension, else at its end.
+std::optional<Version> versionNamed(std::string candidate) {
+    const std::size_t dot = candidate.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        if (std::optional<Version> version = versionClosedAt(candidate, dot - 1)) return version;
+    }
+    if (candidate.empty()) return std::nullopt;
+    return versionClosedAt(candidate, candidate.size() - 1);
 }
 
 // Every version in `folder`, in the listing's order.
