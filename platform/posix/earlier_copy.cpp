@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "platform/failure.h"
 #include "platform/file_ops.h"
@@ -50,7 +51,9 @@ void keepEarlierCopy(const std::string& current, const std::string& version, con
     struct stat st {};
     if (::lstat(version.c_str(), &st) == 0) throw Failure::fromErrno(kKeepingEarlierVersion, EEXIST, version);
     try {
-        copyFile(current, version, TargetFolder::JustCreated);
+        // The backup is the run's own, at rest: no program saves into it.
+        copyFile(current, version, TargetFolder::JustCreated, WriteBack::WithFlush, UnchangedBy::Bytes,
+                 std::chrono::milliseconds(0));
     } catch (const Failure& failure) {
         throw failure.withOperation(kKeepingEarlierVersion);
     }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 #include "platform/failure.h"
 #include "platform/file_ops.h"
 #include "platform/win32/system_failure.h"
@@ -42,7 +44,9 @@ void keepEarlierCopy(const std::string& current, const std::string& version, con
         throw systemFailure(kKeepingEarlierVersion, ERROR_FILE_EXISTS, version);
     }
     try {
-        copyFile(current, version, TargetFolder::JustCreated);
+        // The backup is the run's own, at rest: no program saves into it.
+        copyFile(current, version, TargetFolder::JustCreated, WriteBack::WithFlush, UnchangedBy::Bytes,
+                 std::chrono::milliseconds(0));
     } catch (const Failure& failure) {
         throw failure.withOperation(kKeepingEarlierVersion);
     }
