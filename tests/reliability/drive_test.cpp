@@ -372,8 +372,18 @@ TEST_P(OnADrive, AKilledRunThatKeepsVersionsLeavesEveryBackupOldOrNewAndEveryVer
     }
     const engine::RunCounts counts =
         engine::runBackup({target, {jobs}, false}, program, observer, platform::flushFileSystem, settings);
-    EXPECT_EQ(counts.backedUp, 20);
-    expectBackedUpWhole(jobs);
+    if (GetParam().kind == DriveKind::Fat32) {
+        // fusefat answers a read at an offset of a file on the drive with
+        // EPERM, which fails a version copied from it: the backup then
+        // stays as it was, and its line says why.
+        EXPECT_EQ(counts.backedUp + observer.failureLines.size(), 20u);
+        for (const std::string& line : observer.failureLines) {
+            EXPECT_NE(line.find("(keeping an earlier version as "), std::string::npos) << line;
+        }
+    } else {
+        EXPECT_EQ(counts.backedUp, 20) << testing::PrintToString(observer.failureLines);
+        expectBackedUpWhole(jobs);
+    }
     for (const auto& [name, size] : sizes) EXPECT_LE(engine::earlierVersionsIn(versions, name).size(), 3u) << name;
     EXPECT_EQ(temporariesOnTheDrive(), std::vector<std::string>{});
 }
