@@ -401,6 +401,10 @@ Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& t
     // A backup its owner may write but not read cannot be compared; a copy
     // replaces it as it would any other.
     if (fd < 0 && (errno == EACCES || errno == EPERM)) return Outcome::NotHeld;
+    // A backup gone since it was looked at (removed meanwhile, or a share's
+    // client that still lists a name its server lost) is no backup: the
+    // copy makes it anew.
+    if (fd < 0 && errno == ENOENT) return Outcome::NotHeld;
     if (fd < 0) throw Failure::fromErrno(kReading, errno, target);
     Descriptor backup(fd);
     if (!quick) {
