@@ -196,9 +196,12 @@ void removeIfStale(int folderFd, const char* name, const std::string& path) {
     if (::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT) return;
     if (errno == EBUSY) {
         // An SMB share removes no file that is open. No writer holds this
-        // one, so it stays stale without the lock.
+        // one, so it stays stale without the lock; one the share still holds
+        // for its killed writer stays for a later run, and costs this one
+        // nothing, since our temporaries' names are always new.
         file = Descriptor(-1);
-        if (::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT) return;
+        removeOnceReleased(folderFd, name, path);
+        return;
     }
     // Another user's in a folder that keeps what is theirs from us (a
     // sticky one, as /tmp): it stays, and costs the folder's backup nothing.

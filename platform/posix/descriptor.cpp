@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "platform/failure.h"
 #include "platform/temporary_name.h"
@@ -215,6 +217,16 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
         }
         if (n == 0) throw Failure::fromErrno(kWriting, EIO, path);
         done += static_cast<std::size_t>(n);
+    }
+}
+
+void removeOnceReleased(int folder, const char* name, const std::string& path) {
+    constexpr int kTries = 100;
+    constexpr auto kWait = std::chrono::milliseconds(10);
+    for (int tries = 1; ::unlinkat(folder, name, 0) != 0; ++tries) {
+        if (errno == ENOENT || (errno == EBUSY && tries == kTries)) return;
+        if (errno != EBUSY) throw Failure::fromErrno(kDeleting, errno, path);
+        std::this_thread::sleep_for(kWait);
     }
 }
 

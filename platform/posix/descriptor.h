@@ -50,6 +50,13 @@ Failure notPlainFile(Operation operation, unsigned mode, const std::string& path
 // Throws Failure of `operation` naming `path` when the lock cannot be had.
 bool lockExclusively(int fd, bool wait, Operation operation, const std::string& path);
 
+// Removes the closed file `name` from the folder open as `folder`. An SMB
+// share removes no open file, and one mounted through FUSE lets go of it
+// only a moment after its last close: a removal refused as busy is tried
+// again for a while; one still held after that stays, for a later run to
+// clear. Throws Failure of kDeleting naming `path` for any other refusal.
+void removeOnceReleased(int folder, const char* name, const std::string& path);
+
 // Whether `name` in the folder open as `folder` (AT_FDCWD: `name` is a path)
 // still leads to the file open as `fd`. A lock taken on a file that another
 // program removed or replaced in the moment before guards nothing: a run

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "platform/failure.h"
 #include "platform/name_probe.h"
@@ -25,23 +23,6 @@ bool found(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// How long a share may take to let go of the probe once it is closed.
-constexpr int kReleaseTries = 100;
-constexpr auto kReleaseWait = std::chrono::milliseconds(10);
-
-// Removes the probe `name`, just closed, from the folder open as `folderFd`.
-// An SMB share removes no open file, and one mounted through FUSE lets go of
-// it only a moment after the close returns: the removal is tried again for
-// a while. One still held after that stays, unlocked, for a later run to
-// clear as a stale temporary; the matching found is sound all the same.
-void removeProbe(int folderFd, const char* name, const std::string& path) {
-    for (int tries = 1; ::unlinkat(folderFd, name, 0) != 0; ++tries) {
-        if (errno == ENOENT || (errno == EBUSY && tries == kReleaseTries)) return;
-        if (errno != EBUSY) throw Failure::fromErrno(kDeleting, errno, path);
-        std::this_thread::sleep_for(kReleaseWait);
-    }
-}
-
 }  // namespace
 
 NameMatching nameMatchingOf(const std::string& folder) {
@@ -54,7 +35,9 @@ NameMatching nameMatchingOf(const std::string& folder) {
     const NameMatching matching = matchingOfProbe(path, open.path().size(), found);
     // Closed first: an SMB share removes no open file.
     probe.close(kDeleting, path);
-    removeProbe(open.handle().folder.get(), path.c_str() + open.path().size(), path);
+    // One the share still holds stays, unlocked, for a later run to clear as
+    // a stale temporary; the matching found is sound all the same.
+    removeOnceReleased(open.handle().folder.get(), path.c_str() + open.path().size(), path);
     return matching;
 }
 

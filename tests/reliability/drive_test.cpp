@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -50,8 +51,9 @@ struct DriveCase {
     // at the attempt).
     bool holdsTheLog;
     // smbnetfs replaces a file by removing the old one, then renaming the
-    // new one to its name: a kill between the two leaves the name empty
-    // (the next run puts the copy back). Every file that is there is whole.
+    // new one to its name: a kill between the two leaves the name empty, or
+    // listed by the client with nothing behind it (the next run puts the
+    // copy back). Every file that can be read there is whole.
     bool replacesByRemoval = false;
 };
 
@@ -309,7 +311,7 @@ TEST_P(OnADrive, AKilledRunLeavesEveryBackupOldOrNew) {
         test_support::exitCodeOf(pid);
         ASSERT_TRUE(drive.answers());
         for (const auto& [name, size] : sizes) {
-            if (GetParam().replacesByRemoval && !fs::exists(mirror(jobs) + name)) continue;
+            if (GetParam().replacesByRemoval && !std::ifstream(mirror(jobs) + name).good()) continue;
             const std::string now = readFile(mirror(jobs) + name);
             const std::string source = readFile(jobs + "/" + name);
             EXPECT_TRUE(now == old[name] || now == source) << "kill " << kill << ": damaged copy " << name;
@@ -317,7 +319,7 @@ TEST_P(OnADrive, AKilledRunLeavesEveryBackupOldOrNew) {
         }
     }
     const engine::RunCounts counts = run({jobs});
-    EXPECT_EQ(counts.backedUp, 30);
+    EXPECT_EQ(counts.backedUp, 30) << testing::PrintToString(observer.failureLines);
     expectBackedUpWhole(jobs);
     EXPECT_EQ(temporariesOnTheDrive(), std::vector<std::string>{});
 }
