@@ -27,4 +27,9 @@ std::tm localModificationTime(const std::string& path, const OpenFolder* folder 
 // refuses is described as such); nothing is then left under it.
 void keepEarlierCopy(const std::string& current, const std::string& version, const OpenFolder* folder = nullptr);
 
+// The copy keepEarlierCopy makes where no link can be made: `version` takes
+// the name only once it holds the whole of `current`. Throws Failure of
+// kKeepingEarlierVersion naming the path that failed.
+void copyAsEarlierVersion(const std::string& current, const std::string& version);
+
 }  // namespace platform

@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 #include "platform/failure.h"
-#include "platform/file_ops.h"
 #include "platform/posix/open_folder_handle.h"
 
 namespace platform {
@@ -50,13 +48,7 @@ void keepEarlierCopy(const std::string& current, const std::string& version, con
     // A copy would replace what bears the name: the name must be free.
     struct stat st {};
     if (::lstat(version.c_str(), &st) == 0) throw Failure::fromErrno(kKeepingEarlierVersion, EEXIST, version);
-    try {
-        // The backup is the run's own, at rest: no program saves into it.
-        copyFile(current, version, TargetFolder::JustCreated, WriteBack::WithFlush, UnchangedBy::Bytes,
-                 std::chrono::milliseconds(0));
-    } catch (const Failure& failure) {
-        throw failure.withOperation(kKeepingEarlierVersion);
-    }
+    copyAsEarlierVersion(current, version);
 }
 
 }  // namespace platform

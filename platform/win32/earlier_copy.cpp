@@ -2,10 +2,7 @@
 
 #include <windows.h>
 
-#include <chrono>
-
 #include "platform/failure.h"
-#include "platform/file_ops.h"
 #include "platform/win32/system_failure.h"
 #include "platform/win32/win32_file.h"
 
@@ -43,13 +40,7 @@ void keepEarlierCopy(const std::string& current, const std::string& version, con
     if (attributesOf(version) != INVALID_FILE_ATTRIBUTES) {
         throw systemFailure(kKeepingEarlierVersion, ERROR_FILE_EXISTS, version);
     }
-    try {
-        // The backup is the run's own, at rest: no program saves into it.
-        copyFile(current, version, TargetFolder::JustCreated, WriteBack::WithFlush, UnchangedBy::Bytes,
-                 std::chrono::milliseconds(0));
-    } catch (const Failure& failure) {
-        throw failure.withOperation(kKeepingEarlierVersion);
-    }
+    copyAsEarlierVersion(current, version);
 }
 
 }  // namespace platform

@@ -68,6 +68,16 @@ protected:
         return platform::destinationFolder(platform::hostStyle(), target, source);
     }
 
+    // Copies as the host does, and counts each copy made in `copies`.
+    void countCopiesIn(std::atomic<int>& copies) {
+        host.copy = [&copies](const std::string& from, const std::string& to, platform::TargetFolder folder,
+                              platform::WriteBack writeBack, platform::UnchangedBy unchanged,
+                              std::chrono::milliseconds settle) {
+            platform::copyFile(from, to, folder, writeBack, unchanged, settle);
+            ++copies;
+        };
+    }
+
     TempDir program;
     TempDir work;
     const std::string source = work / "jobs";
@@ -238,12 +248,7 @@ TEST_F(UnattendedRun, AStopSignalEndsTheRunAtItsNextFileWithAStatusOfItsOwn) {
     // The request comes once the fourth copy is made, to whichever thread
     // looks first.
     std::atomic<int> copies{0};
-    host.copy = [&copies](const std::string& from, const std::string& to, platform::TargetFolder folder,
-                          platform::WriteBack writeBack, platform::UnchangedBy unchanged,
-                          std::chrono::milliseconds settle) {
-        platform::copyFile(from, to, folder, writeBack, unchanged, settle);
-        ++copies;
-    };
+    countCopiesIn(copies);
     host.stopSignal = [&copies] { return copies >= 4 ? SIGTERM : 0; };
     // The copies made before the stop are flushed before the program ends.
     std::vector<std::string> flushed;
@@ -266,12 +271,7 @@ TEST_F(UnattendedRun, AStopSignalEndsTheRunAtItsNextFileWithAStatusOfItsOwn) {
 TEST_F(UnattendedRun, AStoppedRunWhoseFlushFailsSaysSo) {
     saveSelection(work / "target");
     std::atomic<int> copies{0};
-    host.copy = [&copies](const std::string& from, const std::string& to, platform::TargetFolder folder,
-                          platform::WriteBack writeBack, platform::UnchangedBy unchanged,
-                          std::chrono::milliseconds settle) {
-        platform::copyFile(from, to, folder, writeBack, unchanged, settle);
-        ++copies;
-    };
+    countCopiesIn(copies);
     host.stopSignal = [&copies] { return copies >= 1 ? SIGINT : 0; };
     const platform::Failure failure = platform::Failure::fromErrno(platform::kFlushing, EIO, work / "target/");
     host.flush = [&](const std::string&) { throw failure; };
