@@ -113,23 +113,12 @@ TEST_F(RunSessionTest, TheWindowServesEventsThroughTheCopyAndTheFlushAndDropsInp
             },
             Qt::QueuedConnection);
     };
-    // The large copy ends only once the window has been seen serving it (or
-    // after a long while), so a fast disk or a busy machine cannot let it
-    // end between two looks.
-    std::atomic<int> firesDuringCopy = 0;
-    runSettings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
-                           platform::WriteBack writeBack, platform::UnchangedBy unchanged,
-                           std::chrono::milliseconds settle) {
-        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
-        for (int wait = 0; source == large && firesDuringCopy == 0 && wait < 1000; ++wait) {
-            std::this_thread::sleep_for(10ms);
-        }
-    };
     startProgram();
     auto* text2 = control<QLineEdit>("Form1", "Text2");
     const QString largeText = QString::fromStdString(engine::progressText(large, destination()));
     const std::string largeLogged = large + " - Backup Successfull";
 
+    int firesDuringCopy = 0;
     int firesDuringFlush = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);

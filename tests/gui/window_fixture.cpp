@@ -102,7 +102,7 @@ std::string rootOf(const std::string& path) {
 WindowTest::WindowTest() : drives{{rootOf(disk.path())}, disk.path()} {}
 
 gui::WindowServices WindowTest::services() {
-    return {style, programFolder.path(), drives, subfolders, starter, messages, end, flush, runSettings};
+    return {style, programFolder.path(), drives, subfolders, starter, messages, end, flush, {}};
 }
 
 gui::Form1& WindowTest::startProgram() {

@@ -93,7 +93,6 @@ protected:
     gui::DriveCatalog drives;
     gui::SubfolderLister subfolders = platform::subfoldersOf;
     engine::FlushTarget flush = platform::flushFileSystem;
-    engine::RunSettings runSettings;
     std::unique_ptr<gui::Form1> program;
 };
 
