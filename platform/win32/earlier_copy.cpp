@@ -4,6 +4,7 @@
 
 #include "platform/failure.h"
 #include "platform/win32/system_failure.h"
+#include "platform/win32/system_time.h"
 #include "platform/win32/win32_file.h"
 
 namespace platform {
@@ -19,14 +20,7 @@ std::tm localModificationTime(const std::string& path, const OpenFolder*) {
         !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
         throw lastErrorFailure(kReading, path);
     }
-    std::tm broken{};
-    broken.tm_year = local.wYear - 1900;
-    broken.tm_mon = local.wMonth - 1;
-    broken.tm_mday = local.wDay;
-    broken.tm_hour = local.wHour;
-    broken.tm_min = local.wMinute;
-    broken.tm_sec = local.wSecond;
-    return broken;
+    return brokenDown(local);
 }
 
 void keepEarlierCopy(const std::string& current, const std::string& version, const OpenFolder*) {

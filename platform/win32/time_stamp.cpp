@@ -2,18 +2,14 @@
 
 #include <windows.h>
 
+#include "platform/win32/system_time.h"
+
 namespace platform {
 
 std::string timeStamp() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::tm local{};
-    local.tm_year = now.wYear - 1900;
-    local.tm_mon = now.wMonth - 1;
-    local.tm_mday = now.wDay;
-    local.tm_hour = now.wHour;
-    local.tm_min = now.wMinute;
-    return formatTimeStamp(local);
+    return formatTimeStamp(brokenDown(now));
 }
 
 }  // namespace platform
