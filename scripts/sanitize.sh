@@ -10,7 +10,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A race ends the process that has it, a forked child included, so the test
 # around it fails rather than passing with a report in its output. Set for
 # the build too, which runs a tool of its own (the icon's drawing).
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt"
+# The suppressions are read by every program the tests start, also those
+# that drop to another user: a copy of them lies where anyone may read it,
+# since a checkout may be in a folder only its owner can enter (as /root).
+suppressions=$(mktemp /tmp/tsan-suppressions.XXXXXX)
+trap 'rm -f "$suppressions"' EXIT
+cp scripts/tsan-suppressions.txt "$suppressions"
+chmod 0644 "$suppressions"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions"
 cmake -S . -B "$build_dir" "${@:--DBACKUP_SANITIZE=ON}" >/dev/null
 cmake --build "$build_dir" -j "${BUILD_JOBS:-$(nproc)}"
 export QT_QPA_PLATFORM=offscreen
