@@ -2,15 +2,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/posix/descriptor.h"
 #include "tests/support/host_faults.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 using test_support::TempDir;
@@ -97,6 +103,116 @@ TEST(SameBytes, ComparesFromAnOffset) {
     EXPECT_TRUE(platform::sameBytes(a.get(), dir / "A.DWG", b.get(), dir / "B.DWG", 8, 3));
     EXPECT_FALSE(platform::sameBytes(a.get(), dir / "A.DWG", b.get(), dir / "B.DWG", 9, 2));
     EXPECT_FALSE(platform::sameBytes(a.get(), dir / "A.DWG", b.get(), dir / "B.DWG", 9, 3));
+}
+
+// Large enough for three shares, not a whole number of reads.
+constexpr off_t kLarge = 3 * platform::kSameBytesShare + 12345;
+
+// A file of `size` zeros, held as a hole so that it costs no disk, with the
+// byte at `differing` (if any) set.
+void writeZeros(const std::string& path, off_t size, std::optional<off_t> differing = std::nullopt) {
+    platform::Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    ASSERT_GE(fd.get(), 0);
+    ASSERT_EQ(ftruncate(fd.get(), size), 0);
+    if (differing) {
+        ASSERT_EQ(pwrite(fd.get(), "x", 1, *differing), 1);
+    }
+}
+
+struct LargeCase {
+    std::string what;
+    off_t secondSize;
+    std::optional<off_t> differing;
+    bool same;
+};
+
+// Every share of a large file is compared, each to its last byte, whether
+// it has a thread of its own or (no thread to be had) is compared on the
+// caller's; shares are whole reads, three here, the last the shortest.
+std::vector<LargeCase> largeCases() {
+    constexpr off_t kRead = 1 << 17;
+    const off_t each = (kLarge / 3 + kRead - 1) / kRead * kRead;
+    return {
+        {"equal", kLarge, std::nullopt, true},
+        {"the first byte differs", kLarge, 0, false},
+        {"the first share's last byte differs", kLarge, each - 1, false},
+        {"the second share's first byte differs", kLarge, each, false},
+        {"the second share's last byte differs", kLarge, 2 * each - 1, false},
+        {"the last share's first byte differs", kLarge, 2 * each, false},
+        {"the last byte differs", kLarge, kLarge - 1, false},
+        {"the second ends a byte sooner", kLarge - 1, std::nullopt, false},
+    };
+}
+
+// Which of the cases gave the wrong answer, by their names.
+std::string wrongAnswers(const std::string& first, const std::string& second) {
+    std::string wrong;
+    for (const LargeCase& c : largeCases()) {
+        writeZeros(second, c.secondSize, c.differing);
+        platform::Descriptor a(open(first.c_str(), O_RDONLY));
+        platform::Descriptor b(open(second.c_str(), O_RDONLY));
+        if (platform::sameBytes(a.get(), first, b.get(), second, kLarge) != c.same) wrong += c.what + "; ";
+    }
+    return wrong;
+}
+
+TEST(SameBytes, ALargeFileIsComparedInEveryShare) {
+    TempDir dir;
+    writeZeros(dir / "A.DWG", kLarge);
+    EXPECT_EQ(wrongAnswers(dir / "A.DWG", dir / "B.DWG"), "") << "with a thread for each share";
+    if (!test_support::canActAsOtherUsers()) GTEST_SKIP() << "a process limit binds only another user than root";
+    test_support::giveTo(dir.path(), test_support::kOtherUser);
+    test_support::giveTo(dir / "A.DWG", test_support::kOtherUser);
+    test_support::giveTo(dir / "B.DWG", test_support::kOtherUser);
+    const int code = test_support::runAs(test_support::kOtherUser, [&] {
+        const rlimit one{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &one) != 0) return 3;
+        try {
+            std::thread([] {}).join();
+            return 4;
+        } catch (const std::system_error&) {
+        }
+        return wrongAnswers(dir / "A.DWG", dir / "B.DWG").empty() ? 0 : 5;
+    });
+    ASSERT_NE(code, 4) << "a thread could still be started";
+    EXPECT_EQ(code, 0) << "with no thread to be had";
+}
+
+// A read that fails in a share of its own thread is the caller's failure,
+// unless another share found a difference. This process's memory read as
+// a file fails where a mapping runs past the end of its file: here the last
+// third (a mapping, not a hole, so that no thread's stack lands there).
+TEST(SameBytes, AReadThatFailsInAnyShareIsTheCallersFailure) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t mapped = (static_cast<std::size_t>(kLarge) + page - 1) / page * page;
+    platform::Descriptor shorter(memfd_create("shorter", MFD_CLOEXEC));
+    ASSERT_GE(shorter.get(), 0);
+    ASSERT_EQ(ftruncate(shorter.get(), static_cast<off_t>(mapped / 3 * 2)), 0);
+    char* const memory = static_cast<char*>(mmap(nullptr, mapped, PROT_READ, MAP_SHARED, shorter.get(), 0));
+    ASSERT_NE(memory, MAP_FAILED);
+    const off_t at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(memory));
+    platform::Descriptor self(open("/proc/self/mem", O_RDONLY));
+    ASSERT_GE(self.get(), 0);
+    for (const std::optional<off_t> differing : {std::optional<off_t>(), std::optional<off_t>(1)}) {
+        SCOPED_TRACE(differing ? "and a difference in the first share" : "alone");
+        // Zeros at the same offsets, which lie far beyond what a disk's file
+        // may hold: a file in memory.
+        platform::Descriptor zeros(memfd_create("zeros", MFD_CLOEXEC));
+        ASSERT_GE(zeros.get(), 0);
+        ASSERT_EQ(ftruncate(zeros.get(), at + kLarge), 0);
+        if (differing) {
+            ASSERT_EQ(pwrite(zeros.get(), "x", 1, at + *differing), 1);
+        }
+        try {
+            EXPECT_FALSE(platform::sameBytes(self.get(), "/proc/self/mem", zeros.get(), "zeros", kLarge, at));
+            EXPECT_TRUE(differing) << "a failed read gave an answer";
+        } catch (const platform::Failure& failure) {
+            EXPECT_FALSE(differing) << "a failure hid a difference";
+            EXPECT_EQ(failure.number(), EIO);
+            EXPECT_EQ(failure.path(), "/proc/self/mem");
+        }
+    }
+    ASSERT_EQ(munmap(memory, mapped), 0);
 }
 
 }  // namespace
