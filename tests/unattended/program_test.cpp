@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <cctype>
+#include <string_view>
 
 #include "engine/backup_log.h"
 #include "engine/program_folder_lock.h"
@@ -27,6 +28,25 @@ using test_support::ProgramResult;
 using test_support::TempDir;
 using test_support::writeFile;
 
+// Whether `text` has the shape `shape`, in which '#' stands for one digit
+// and '*' for one or more; every other character for itself. (<regex> draws
+// warnings out of the compiler's own headers under the sanitizers.)
+bool hasShape(std::string_view text, std::string_view shape) {
+    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    std::size_t at = 0;
+    for (const char wanted : shape) {
+        if (wanted == '#' || wanted == '*') {
+            if (at == text.size() || !digit(text[at])) return false;
+            ++at;
+            while (wanted == '*' && at < text.size() && digit(text[at])) ++at;
+        } else {
+            if (at == text.size() || text[at] != wanted) return false;
+            ++at;
+        }
+    }
+    return at == text.size();
+}
+
 TEST_P(Program, BackupOfTheSavedSelectionWithoutADisplayExitsZero) {
     const ProgramResult result = run({"--backup"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -44,8 +64,7 @@ TEST_P(Program, AReadOnlyEarlierCopyExitsOneWithItsFailureLine) {
     const std::string line = " - " + (work / "jobs/PLAN.DWG") + " - " + test_support::readOnlyDescription() +
                              " (copying to " + mirror() + "PLAN.DWG)\n";
     EXPECT_TRUE(result.err.ends_with(line) &&
-                std::regex_match(result.err.substr(0, result.err.size() - line.size()),
-                                 std::regex(R"(\d\d-\d\d-\d{4} \d\d\.\d\d)")))
+                hasShape(std::string_view(result.err).substr(0, result.err.size() - line.size()), "##-##-#### ##.##"))
         << result.err;
 }
 
@@ -112,7 +131,7 @@ TEST_P(Program, HelpVersionAndAWrongArgument) {
     EXPECT_NE(help.out.find("--all-file-types"), std::string::npos);
     const ProgramResult version = run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex(R"(drawing-backup \(Brisquel Drawing Backup\) \d+\.\d+\.\d+\n)")))
+    EXPECT_TRUE(hasShape(version.out, "drawing-backup (Brisquel Drawing Backup) *.*.*\n"))
         << version.out;
     const ProgramResult wrong = run({"--backup", "--everything"});
     EXPECT_EQ(wrong.exitCode, 2);
