@@ -75,7 +75,7 @@ protected:
         const std::string folder = work / relative;
         makeFolders(folder);
         for (int i = 0; i < count; ++i) {
-            const std::string name = "D" + std::to_string(i) + ".DWG";
+            const std::string name = test_support::numberedName("D", i, ".DWG");
             writeFile(in(folder, name), relative + " drawing " + std::to_string(i));
         }
         return folder;

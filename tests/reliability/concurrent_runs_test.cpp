@@ -45,7 +45,7 @@ public:
             const std::string destination = platform::destinationFolder(platform::hostStyle(), target, folder);
             for (int i = 0; i < files; ++i) {
                 SharedDrawing drawing;
-                const std::string name = "D" + std::to_string(i) + ".DWG";
+                const std::string name = test_support::numberedName("D", i, ".DWG");
                 drawing.sourcePath = platform::programFile(folder, name.c_str());
                 drawing.targetPath = destination + name;
                 drawing.content = pseudoRandomContent(largest * static_cast<std::size_t>(i % 5) / 4, ++seed);
@@ -55,7 +55,7 @@ public:
             }
         };
         for (int folder = 0; folder < 12; ++folder) {
-            addFolder("f" + std::to_string(folder), 10, folder % 2 == 0 ? 1024 * 1024 : 64 * 1024);
+            addFolder(test_support::numberedName("f", folder), 10, folder % 2 == 0 ? 1024 * 1024 : 64 * 1024);
         }
     }
 

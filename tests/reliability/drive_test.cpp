@@ -290,7 +290,7 @@ TEST_P(OnADrive, NamesTheDriveRefusesAreFailureLinesThatSaySo) {
 TEST_P(OnADrive, AKilledRunLeavesEveryBackupOldOrNew) {
     const std::string jobs = work / "jobs";
     std::map<std::string, std::size_t> sizes;
-    for (int i = 0; i < 30; ++i) sizes["D" + std::to_string(i) + ".DWG"] = 20000 + 5000 * i;
+    for (int i = 0; i < 30; ++i) sizes[test_support::numberedName("D", i, ".DWG")] = 20000 + 5000 * i;
     writeDrawings(jobs, sizes, 100, 1000000000);
     ASSERT_EQ(run({jobs}).backedUp, 30);
     std::map<std::string, std::string> old;
@@ -330,7 +330,7 @@ TEST_P(OnADrive, AKilledRunLeavesEveryBackupOldOrNew) {
 TEST_P(OnADrive, AKilledRunThatKeepsVersionsLeavesEveryBackupOldOrNewAndEveryVersionWhole) {
     const std::string jobs = work / "jobs";
     std::map<std::string, std::size_t> sizes;
-    for (int i = 0; i < 20; ++i) sizes["D" + std::to_string(i) + ".DWG"] = 20000 + 5000 * i;
+    for (int i = 0; i < 20; ++i) sizes[test_support::numberedName("D", i, ".DWG")] = 20000 + 5000 * i;
     writeDrawings(jobs, sizes, 100, 1000000000);
     ASSERT_EQ(run({jobs}).backedUp, 20);
     engine::RunSettings settings;

@@ -83,6 +83,15 @@ void writeFile(const std::string& path, const std::string& content) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string numberedName(const std::string& prefix, int number, const std::string& suffix) {
+    // Appended rather than prefix + std::to_string(...): GCC 12 sees a false
+    // overlap in the latter when optimising (-Wrestrict).
+    std::string name(prefix);
+    name += std::to_string(number);
+    name += suffix;
+    return name;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(hostPath(path), std::ios::binary);
     EXPECT_TRUE(in.good()) << "cannot read " << path;

@@ -39,6 +39,8 @@ void makeFolders(const std::string& path);
 // Sets a file's modification time to `seconds` since the epoch.
 void setModificationTime(const std::string& path, long seconds);
 long modificationTime(const std::string& path);
+// `prefix`, `number` in decimal, then `suffix`: "D7.DWG" of ("D", 7, ".DWG").
+std::string numberedName(const std::string& prefix, int number, const std::string& suffix = "");
 // The paths of the atomic files' temporaries anywhere under `root`, sorted.
 std::vector<std::string> temporariesUnder(const std::string& root);
 
