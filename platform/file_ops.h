@@ -78,10 +78,14 @@ inline constexpr std::chrono::milliseconds kSettleInterval{2000};
 // source's within what the target keeps of a time (SizeAndTime: 2 seconds
 // where the backup's time has whole seconds only, as on FAT, else 10 ms).
 // One that holds it is not written again: it is given the source's times
-// where they differ (Bytes alone: SizeAndTime finds them equal) and the
-// bits a copy would have given it, and is otherwise left as it is, its
-// inode and change time included where nothing is set. A read-only target
-// fails all the same. On Windows a target is always written anew.
+// where they differ (on Windows its last-write time, the one a copy takes;
+// Bytes alone: SizeAndTime finds them equal) and the bits a copy would have
+// given it (on Windows, which keeps no bits, the attributes that hide a file
+// are cleared, as a copy has none), and is otherwise left as it is, its
+// inode (file id) and change time included where nothing is set. A
+// read-only target fails all the same. On Windows the backup is read shared
+// for reading alone, as the source is, so neither changes while they are
+// compared.
 //
 // Where `folder` keeps what a copy replaces (see keeping), the copy, once
 // complete and known to differ from the target, first has it kept: a
@@ -121,8 +125,7 @@ class KeepReplaced {
 public:
     // Called with the target's path, and the folder that holds it open
     // where the copy has it, just before the copy replaces the target,
-    // whose bytes differ from the copy's (on Windows, where nothing
-    // compares them, whatever it holds). Throws Failure when it could not
+    // whose bytes differ from the copy's. Throws Failure when it could not
     // keep it; the copy is then not made.
     virtual void operator()(const std::string& target, const OpenFolder* folder) const = 0;
 

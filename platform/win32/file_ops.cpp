@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/win32/atomic_file_handle.h"
+#include "platform/win32/same_bytes.h"
 #include "platform/win32/system_failure.h"
 #include "platform/win32/win32_file.h"
 
@@ -19,13 +22,24 @@ bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
+std::uint64_t sizeOf(const BY_HANDLE_FILE_INFORMATION& file) {
+    return (std::uint64_t{file.nFileSizeHigh} << 32) | file.nFileSizeLow;
+}
+
+BY_HANDLE_FILE_INFORMATION informationOf(HANDLE file, Operation operation, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) throw lastErrorFailure(operation, path);
+    return info;
+}
+
 // Refuses, before any data moves, every target that must not be replaced.
-// Returns whether there is a target to replace.
-bool checkTarget(const BY_HANDLE_FILE_INFORMATION& source, const std::string& target) {
+// Returns what stands there to be replaced, if anything.
+std::optional<BY_HANDLE_FILE_INFORMATION> checkTarget(const BY_HANDLE_FILE_INFORMATION& source,
+                                                      const std::string& target) {
     const DWORD attributes = attributesOf(target);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return false;
+        if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
         throw systemFailure(kCopyingTo, error, target);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) throw systemFailure(kCopyingTo, ERROR_ACCESS_DENIED, target);
@@ -34,13 +48,14 @@ bool checkTarget(const BY_HANDLE_FILE_INFORMATION& source, const std::string& ta
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) throw systemFailure(kCopyingTo, ERROR_ACCESS_DENIED, target);
     FileHandle existing(openOrFail(kCopyingTo, target, FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(existing.get(), &info)) throw lastErrorFailure(kCopyingTo, target);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(existing.get(), kCopyingTo, target);
     if (sameFile(info, source)) throw Failure(kCopyingTo, ERROR_INVALID_PARAMETER, "Source and target are the same file", target);
-    return true;
+    return info;
 }
 
+// The source is read from its start, wherever a comparison left it.
 void copyContent(HANDLE from, AtomicFile& to, const std::string& source) {
+    if (!SetFilePointerEx(from, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw lastErrorFailure(kReading, source);
     std::vector<char> buffer(1 << 20);
     for (;;) {
         DWORD got = 0;
@@ -52,37 +67,112 @@ void copyContent(HANDLE from, AtomicFile& to, const std::string& source) {
     }
 }
 
-void keepWriteTime(AtomicFile& copy, const BY_HANDLE_FILE_INFORMATION& source) {
+// Sets the last-write time `writeTime`, where given, and the attributes
+// `attributes`, unless 0, of the open `file`.
+void setTimeAndAttributes(HANDLE file, const FILETIME* writeTime, DWORD attributes, const std::string& path) {
     FILE_BASIC_INFO basic{};  // times and attributes left at zero are left as they are
-    basic.LastWriteTime.LowPart = source.ftLastWriteTime.dwLowDateTime;
-    basic.LastWriteTime.HighPart = static_cast<LONG>(source.ftLastWriteTime.dwHighDateTime);
-    if (!SetFileInformationByHandle(copy.handle().descriptor(), FileBasicInfo, &basic, sizeof basic)) {
-        throw lastErrorFailure(kWriting, copy.target());
+    if (writeTime != nullptr) {
+        basic.LastWriteTime.LowPart = writeTime->dwLowDateTime;
+        basic.LastWriteTime.HighPart = static_cast<LONG>(writeTime->dwHighDateTime);
     }
+    basic.FileAttributes = attributes;
+    if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) throw lastErrorFailure(kWriting, path);
+}
+
+// The system's times are counts of 100 ns.
+constexpr long long kTicksPerSecond = 10'000'000;
+
+long long ticksOf(const FILETIME& time) {
+    return static_cast<long long>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
+// Whether the backup's last-write time is the source's as the target keeps
+// it, by the POSIX host's rule: a backup with whole seconds only is on a
+// drive that keeps no more, FAT's two seconds the coarsest; with a fraction,
+// the coarsest kept is exFAT's 10 ms.
+bool sameTimeOnTarget(const FILETIME& source, const FILETIME& backup) {
+    const long long kept = ticksOf(backup);
+    const long long window = kept % kTicksPerSecond == 0 ? 2 * kTicksPerSecond : kTicksPerSecond / 100;
+    const long long apart = ticksOf(source) - kept;
+    return apart < window && -apart < window;
+}
+
+// A copy is a plain file (see AtomicFile), so that listings see it: of the
+// attributes a backup may have been given since, these go.
+constexpr DWORD kHidingAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The attributes of a backup that has `attributes`, as a copy would leave
+// them: those that hide it cleared, the others (the archive bit among them:
+// nothing in the file changed) kept.
+DWORD plainAttributes(DWORD attributes) {
+    constexpr DWORD settable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                               FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+    const DWORD kept = attributes & settable & ~kHidingAttributes;
+    return kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept;
+}
+
+// Whether the file at `target`, as `there` describes it, already holds the
+// source, open as `from` and as `opened` describes it, by `unchanged`; where
+// it does, it is given the last-write time and the attributes a copy would
+// have given it, and nothing else is written. The backup is read through a
+// handle shared as the source's is, for reading alone, so no program writes
+// to either while they are compared.
+bool keepHeldBackup(HANDLE from, const BY_HANDLE_FILE_INFORMATION& opened, const BY_HANDLE_FILE_INFORMATION& there,
+                    const std::string& source, const std::string& target, UnchangedBy unchanged) {
+    if (sizeOf(there) != sizeOf(opened)) return false;
+    const bool quick = unchanged == UnchangedBy::SizeAndTime;
+    if (quick && !sameTimeOnTarget(opened.ftLastWriteTime, there.ftLastWriteTime)) return false;
+    // Within the target's granularity a copy could keep the time no better.
+    const bool timeDue = !quick && CompareFileTime(&there.ftLastWriteTime, &opened.ftLastWriteTime) != 0;
+    const bool attributesDue = (there.dwFileAttributes & kHidingAttributes) != 0;
+    if (quick && !attributesDue) return true;
+    const bool setting = timeDue || attributesDue;
+    const DWORD access = FILE_READ_ATTRIBUTES | (quick ? 0 : GENERIC_READ) | (setting ? FILE_WRITE_ATTRIBUTES : 0);
+    const HANDLE file = CreateFileW(systemPath(target).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A backup this user may not read or set cannot be compared, and one
+        // gone since it was looked at is no backup: a copy makes it anew, as
+        // it would any other.
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_FILE_NOT_FOUND) return false;
+        throw systemFailure(kReading, error, target);
+    }
+    FileHandle backup(file);
+    // What the name holds now, which no one can write while it is open.
+    const BY_HANDLE_FILE_INFORMATION held = informationOf(backup.get(), kReading, target);
+    if (sizeOf(held) != sizeOf(opened)) return false;
+    if (!quick && !sameBytes(from, source, backup.get(), target, sizeOf(opened))) return false;
+    if (setting) {
+        setTimeAndAttributes(backup.get(), timeDue ? &opened.ftLastWriteTime : nullptr,
+                             attributesDue ? plainAttributes(held.dwFileAttributes) : 0, target);
+    }
+    backup.close(setting ? kWriting : kReading, target);
+    return true;
 }
 
 }  // namespace
 
 // Every copy goes to the disk before it takes its name (see below), which
-// is more than an early write back asks. A backup that holds the source
-// already is written anew all the same: nothing here compares it yet. No
-// source is waited for: one that a program is writing is held open by it,
-// and the open below fails.
-void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack, UnchangedBy,
-              std::chrono::milliseconds) {
+// is more than an early write back asks. No source is waited for: one that
+// a program is writing is held open by it, and the open below fails.
+void copyFile(const std::string& source, const std::string& target, TargetFolder folder, WriteBack,
+              UnchangedBy unchanged, std::chrono::milliseconds) {
     // Shared for reading only: a source that another program is writing is
     // refused (it is "locked"), not copied half-written.
     FileHandle from(openOrFail(kReading, source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(from.get(), &info)) throw lastErrorFailure(kReading, source);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(from.get(), kReading, source);
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         throw systemFailure(kReading, ERROR_ACCESS_DENIED, source);
     }
-    const bool newName = folder == TargetFolder::JustCreated || !checkTarget(info, target);
+    const std::optional<BY_HANDLE_FILE_INFORMATION> earlier =
+        folder == TargetFolder::JustCreated ? std::nullopt : checkTarget(info, target);
+    if (earlier && keepHeldBackup(from.get(), info, *earlier, source, target, unchanged)) return;
+    const bool newName = !earlier;
     AtomicFile copy(target, newName ? AtomicFile::Expected::NewName : AtomicFile::Expected::Replacing);
     copyContent(from.get(), copy, source);
-    keepWriteTime(copy, info);
+    setTimeAndAttributes(copy.handle().descriptor(), &info.ftLastWriteTime, 0, target);
     // A volume's flush needs administrator rights, so each copy goes to the
     // disk by itself before it takes the name.
     copy.sync();

@@ -203,8 +203,7 @@ protected:
             if (GetParam().keepVersions == 0) break;
             const std::vector<std::string> versions = versionsOf(copy);
             // A run killed between keeping a version and replacing the
-            // backup leaves the next run to keep it once more; a host that
-            // writes every backup anew (Windows) keeps equal ones too.
+            // backup leaves the next run to keep it once more.
             EXPECT_LE(versions.size(), GetParam().keepVersions) << copy.targetPath;
             bool earlierKept = false;
             for (const std::string& version : versions) {
