@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -8,7 +7,9 @@
 #include "engine/backup_run.h"
 #include "engine/program_settings.h"
 #include "platform/file_ops.h"
+#include "platform/text_file.h"
 #include "tests/engine/backup_run_fixture.h"
+#include "tests/support/host_fixture.h"
 #include "tests/support/run_counts.h"
 #include "tests/support/temp_dir.h"
 
@@ -53,7 +54,7 @@ TEST_F(BackupRun, AQuickRunTrustsSizeAndTimeWhereAskedForAndElseComparesBytes) {
         if (c.settingsFile) {
             writeFile(program / engine::kSettingsFile, *c.settingsFile);
         } else {
-            ASSERT_EQ(unlink((program / engine::kSettingsFile).c_str()), 0);
+            platform::deleteFile(program / engine::kSettingsFile);
         }
         engine::RunSettings settings;
         settings.quick = c.quickAsked;
@@ -81,8 +82,10 @@ TEST_F(BackupRun, SettingsThatCannotBeReadAreARunFailureAndTheBytesAreCompared) 
               Counts(1, 1, 0));
     EXPECT_EQ(readFile(mirror(source) + "PLAN.DWG"), "drawing PLAN.DWX");
     ASSERT_EQ(observer.runFailures.size(), 1u);
+    const std::string refusal =
+        test_support::descriptionOf([&] { platform::readLines(program / engine::kSettingsFile); });
     EXPECT_EQ(observer.runFailures[0].message(),
-              "Cannot load the settings from '" + (program / engine::kSettingsFile) + "': Is a directory");
+              "Cannot load the settings from '" + (program / engine::kSettingsFile) + "': " + refusal);
 }
 
 }  // namespace
