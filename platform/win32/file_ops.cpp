@@ -132,10 +132,14 @@ bool keepHeldBackup(HANDLE from, const BY_HANDLE_FILE_INFORMATION& opened, const
                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        // A backup this user may not read or set cannot be compared, and one
-        // gone since it was looked at is no backup: a copy makes it anew, as
-        // it would any other.
-        if (error == ERROR_ACCESS_DENIED || error == ERROR_FILE_NOT_FOUND) return false;
+        // A backup this user may not read or set cannot be compared, nor can
+        // one that a program holds open for writing (another run's copy in
+        // the moment after it takes the name, for one), and one gone since
+        // it was looked at is no backup: a copy makes it anew, as it would
+        // any other, its replacement waiting out a hold of moments.
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_FILE_NOT_FOUND) {
+            return false;
+        }
         throw systemFailure(kReading, error, target);
     }
     FileHandle backup(file);

@@ -197,9 +197,10 @@ TEST_P(CopyFile, AReadOnlyEqualBackupStillFails) {
 }
 
 // A backup that another program is writing cannot be judged equal: it is
-// read shared for reading alone, as a source is, so the copy fails as of a
-// locked file and leaves it to its writer.
-TEST_P(CopyFile, AnEqualBackupAnotherProgramIsWritingFails) {
+// read shared for reading alone, as a source is, so it is written anew as
+// without the comparison, and its replacement fares as that of any file
+// held open: it waits for the holder a moment, then fails.
+TEST_P(CopyFile, AnEqualBackupAnotherProgramIsWritingIsNotTakenAsHeld) {
     writeFile(target(), "new drawing");
     setLastWrite(target(), ticksAt(kSourceSeconds));
     const HANDLE writer = CreateFileW(platform::systemPath(target()).c_str(), GENERIC_WRITE,
@@ -210,7 +211,7 @@ TEST_P(CopyFile, AnEqualBackupAnotherProgramIsWritingFails) {
         platform::copyFile(source(), target());
         ADD_FAILURE() << "a backup being written was taken as backed up";
     } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.number(), ERROR_SHARING_VIOLATION) << failure.what();
+        EXPECT_EQ(failure.number(), ERROR_ACCESS_DENIED) << failure.what();
         EXPECT_EQ(failure.path(), target());
     }
     CloseHandle(writer);
