@@ -258,34 +258,43 @@ std::size_t workerThreads(unsigned workers, std::size_t folders) noexcept {
 }
 
 void DescriptorShare::run(const std::function<void()>& step) {
+    const std::uint64_t table = platform::descriptorTable();
     for (;;) {
         std::unique_lock lock(mutex_);
-        ++underWay_;
+        ++all_.underWay;
+        ++byTable_[table].underWay;
         lock.unlock();
         try {
             step();
         } catch (const platform::Failure& failure) {
             lock.lock();
-            const std::uint64_t ending = endStep();
-            if (!platform::meansOutOfDescriptors(failure) || underWay_ == 0) throw;
-            // Another step holds what this one lacked until it ends.
-            ended_.wait(lock, [&] { return endings_ != ending || underWay_ == 0; });
+            endStep(table);
+            const platform::DescriptorShortage shortage = platform::descriptorShortageOf(failure);
+            if (shortage == platform::DescriptorShortage::None) throw;
+            // Only a step on the same table gives back to a table; any step
+            // gives back to the system's.
+            const Steps& others = shortage == platform::DescriptorShortage::InTable ? byTable_[table] : all_;
+            if (others.underWay == 0) throw;
+            const std::uint64_t ending = others.endings;
+            ended_.wait(lock, [&] { return others.endings != ending || others.underWay == 0; });
             continue;
         } catch (...) {
             lock.lock();
-            endStep();
+            endStep(table);
             throw;
         }
         lock.lock();
-        endStep();
+        endStep(table);
         return;
     }
 }
 
-std::uint64_t DescriptorShare::endStep() {
-    --underWay_;
+void DescriptorShare::endStep(std::uint64_t table) {
+    for (Steps* steps : {&all_, &byTable_[table]}) {
+        --steps->underWay;
+        ++steps->endings;
+    }
     ended_.notify_all();
-    return ++endings_;
 }
 
 unsigned workersForDescriptors(unsigned workers, std::optional<std::size_t> descriptorsLeft) noexcept {
@@ -297,8 +306,11 @@ unsigned workersForDescriptors(unsigned workers, std::optional<std::size_t> desc
 
 void runCopyWorkers(unsigned workers, const FolderWork& work, const std::function<void()>& alongside,
                     const std::function<void()>& stop, std::chrono::milliseconds abandonAfter) {
+    std::optional<std::size_t> descriptorsLeft = platform::openFilesLeft();
+    // Workers with tables of their own take none of the process's.
+    if (descriptorsLeft && platform::threadsOwnDescriptorTables()) descriptorsLeft.reset();
     const std::size_t count =
-        workerThreads(workersForDescriptors(workers, platform::openFilesLeft()), work.destinations.size());
+        workerThreads(workersForDescriptors(workers, descriptorsLeft), work.destinations.size());
     const std::shared_ptr<Crew> crew = std::make_shared<Crew>(work, stop);
     std::vector<std::thread> threads;
     threads.reserve(count);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -53,18 +54,22 @@ struct FolderWork {
 };
 
 // How many workers can copy at once on the descriptors the process may
-// still open (`descriptorsLeft`, none for no limit worth counting): each
+// still open in the table they share (`descriptorsLeft`, none for no limit
+// worth counting, or where each worker has a table of its own): each
 // worker holds a few at a time (a folder's listing, a source, its copy and
 // the copy's folder), and a few stay for the log, the selection files and
 // the host. At least one, at most `workers`.
 unsigned workersForDescriptors(unsigned workers, std::optional<std::size_t> descriptorsLeft) noexcept;
 
-// Shares the descriptors the process has left among the file steps of a
-// run's threads (a copy, an append to the log). A step that fails for want
-// of one (platform::meansOutOfDescriptors) while another step is under way
-// waits until one ends, which gives its descriptors back (to the system's
-// table, and to the process's where the threads share one), and is tried
-// again; a step that meets it with no other under way fails as it failed.
+// Shares the descriptors left among the file steps of a run's threads (a
+// copy, an append to the log). A step that fails for want of one
+// (platform::descriptorShortageOf) while another step is under way that
+// holds some of what it lacked waits until one such ends, which gives its
+// descriptors back, and is tried again: for a table short of descriptors,
+// a step on the same table (platform::descriptorTable: the process's,
+// shared by threads without one of their own, or the step's thread's own,
+// which no other step uses); for the system short of them, any step. A
+// step that meets it with no such step under way fails as it failed.
 // Safe to use from any number of threads at once.
 class DescriptorShare {
 public:
@@ -72,13 +77,20 @@ public:
     void run(const std::function<void()>& step);
 
 private:
-    // With mutex_ held: one step fewer under way; returns how many have ended.
-    std::uint64_t endStep();
+    struct Steps {
+        unsigned underWay = 0;
+        std::uint64_t endings = 0;
+    };
+
+    // With mutex_ held: one step on `table` fewer under way.
+    void endStep(std::uint64_t table);
 
     std::mutex mutex_;
     std::condition_variable ended_;
-    unsigned underWay_ = 0;
-    std::uint64_t endings_ = 0;
+    Steps all_;
+    // By table. Never erased, so that a waiting step may keep a reference;
+    // a run has a table for each of its threads at most.
+    std::unordered_map<std::uint64_t, Steps> byTable_;
 };
 
 // How long a stopped run waits for the copies under way by default: a
@@ -94,7 +106,8 @@ inline constexpr std::chrono::milliseconds kStuckWorkersWaitedFor{std::chrono::s
 //
 // The machine's limits cut the workers down rather than fail the run: no
 // more start than workersForDescriptors allows with what the process may
-// still open (platform::openFilesLeft), and when fewer threads can be
+// still open (platform::openFilesLeft), unless each worker will have a table
+// of its own (platform::threadsOwnDescriptorTables), and when fewer threads can be
 // started than asked for, those that started do the whole run; when none
 // can, the calling thread does it alone (FolderWork::goingAlone).
 //

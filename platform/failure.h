@@ -81,8 +81,11 @@ Failure deviceUnavailable(Operation operation, std::string path);
 // the operation wanted to create.
 bool meansNameTaken(const Failure& failure);
 
-// Whether the failure says that the process, or the whole system, has no
-// file descriptor or handle left to open another file with.
-bool meansOutOfDescriptors(const Failure& failure);
+// What the failure says of the descriptors or handles left to open another
+// file with: none left in the table of open files the failing call used
+// (the process's, or a thread's own), none left in the whole system, or
+// nothing of the kind.
+enum class DescriptorShortage { None, InTable, InSystem };
+DescriptorShortage descriptorShortageOf(const Failure& failure);
 
 }  // namespace platform

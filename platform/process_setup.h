@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace platform {
@@ -41,6 +42,16 @@ void catchStopSignals() noexcept;
 // descriptors it holds stay open until it ends. Never throws.
 void ownDescriptorTable() noexcept;
 
+// Whether ownDescriptorTable gives a thread a table of its own here: tried
+// on a thread started and ended for it (a sandbox may refuse what the
+// kernel offers). False where no thread can be started. Never throws.
+bool threadsOwnDescriptorTables() noexcept;
+
+// The table of open files the calling thread uses: 0 for the process's,
+// which every thread without one of its own shares, and a number of its own
+// for each thread that ownDescriptorTable gave one. Never throws.
+std::uint64_t descriptorTable() noexcept;
+
 // The number of the first stop request catchStopSignals caught (SIGTERM or
 // SIGINT; Windows' requests count as SIGINT), or 0 when none came. Cheap
 // enough to ask before each file; safe from any thread. Never throws.
@@ -50,8 +61,9 @@ int stopSignal() noexcept;
 // watches (not a file, a pipe or the journal). Never throws.
 bool standardErrorIsTerminal() noexcept;
 
-// How many more files the process may have open at once, as the host
-// limits it now (on POSIX the soft RLIMIT_NOFILE less the descriptors open);
+// How many more files the process's own table may have open at once, as
+// the host limits it now (on POSIX the soft RLIMIT_NOFILE less the
+// descriptors open there; a table of a thread's own has the same limit);
 // nullopt when the limit is too high to be worth counting (Windows sets
 // none). Never throws.
 std::optional<std::size_t> openFilesLeft() noexcept;

@@ -25,6 +25,10 @@ Failure deviceUnavailable(Operation operation, std::string path) {
 
 bool meansNameTaken(const Failure& failure) { return failure.number() == EEXIST; }
 
-bool meansOutOfDescriptors(const Failure& failure) { return failure.number() == EMFILE || failure.number() == ENFILE; }
+DescriptorShortage descriptorShortageOf(const Failure& failure) {
+    if (failure.number() == EMFILE) return DescriptorShortage::InTable;
+    if (failure.number() == ENFILE) return DescriptorShortage::InSystem;
+    return DescriptorShortage::None;
+}
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <thread>
 
 namespace platform {
 
@@ -38,6 +40,29 @@ extern "C" void noteStopSignal(int signal) {
 // cost milliseconds of every run.
 constexpr rlim_t kMostDescriptorsCounted = 4096;
 
+// The calling thread's table of open files (see descriptorTable), and how
+// many tables of their own threads have been given.
+thread_local std::uint64_t ownTable = 0;
+std::atomic<std::uint64_t> tablesGiven{0};
+
+// Whether the calling thread now has a table of its own.
+bool unshareDescriptorTable() noexcept {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer follows each descriptor by its number across all
+    // threads: in tables of their own one number is several files, and it
+    // would report races between them where there are none.
+    return false;
+#else
+    // A bare copy of the process's table would hold whatever was open at
+    // this moment, the run's lock among them, and a run that closed its
+    // lock would still hold it here. The copy is made and cut down to the
+    // standard streams in one call. A refusal (a kernel before close_range,
+    // a sandbox that forbids it) leaves the shared table, which is as
+    // correct, only slower.
+    return ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_UNSHARE) == 0;
+#endif
+}
+
 }  // namespace
 
 void prepareProcess() {
@@ -65,21 +90,22 @@ void catchStopSignals() noexcept {
 }
 
 void ownDescriptorTable() noexcept {
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer follows each descriptor by its number across all
-    // threads: in tables of their own one number is several files, and it
-    // would report races between them where there are none.
-    return;
-#else
-    // A bare copy of the process's table would hold whatever was open at
-    // this moment, the run's lock among them, and a run that closed its
-    // lock would still hold it here. The copy is made and cut down to the
-    // standard streams in one call. A refusal (a kernel before close_range,
-    // a sandbox that forbids it) leaves the shared table, which is as
-    // correct, only slower.
-    static_cast<void>(::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_UNSHARE));
-#endif
+    if (unshareDescriptorTable()) ownTable = ++tablesGiven;
 }
+
+bool threadsOwnDescriptorTables() noexcept {
+    try {
+        bool owned = false;
+        std::thread([&owned] { owned = unshareDescriptorTable(); }).join();
+        return owned;
+    } catch (...) {
+        // No thread to be had (`ulimit -u`): then no worker has a table of
+        // its own either.
+        return false;
+    }
+}
+
+std::uint64_t descriptorTable() noexcept { return ownTable; }
 
 int stopSignal() noexcept { return caughtStopSignal.load(); }
 

@@ -39,6 +39,9 @@ bool meansNameTaken(const Failure& failure) {
     return failure.number() == ERROR_ALREADY_EXISTS || failure.number() == ERROR_FILE_EXISTS;
 }
 
-bool meansOutOfDescriptors(const Failure& failure) { return failure.number() == ERROR_TOO_MANY_OPEN_FILES; }
+// The process's one handle table (or its C run time's descriptors).
+DescriptorShortage descriptorShortageOf(const Failure& failure) {
+    return failure.number() == ERROR_TOO_MANY_OPEN_FILES ? DescriptorShortage::InTable : DescriptorShortage::None;
+}
 
 }  // namespace platform

@@ -53,6 +53,10 @@ void catchStopSignals() noexcept { SetConsoleCtrlHandler(noteStopRequest, TRUE);
 // A process has one handle table; its lock is not where copies wait here.
 void ownDescriptorTable() noexcept {}
 
+bool threadsOwnDescriptorTables() noexcept { return false; }
+
+std::uint64_t descriptorTable() noexcept { return 0; }
+
 int stopSignal() noexcept { return caughtStopSignal.load(); }
 
 bool standardErrorIsTerminal() noexcept { return _isatty(_fileno(stderr)) != 0; }

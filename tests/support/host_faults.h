@@ -106,8 +106,18 @@ private:
 // of the kernel's: links of a descriptor itself (linkat with AT_EMPTY_PATH
 // refused, ENOENT, as older kernels refuse it to all but the privileged).
 // And one of an SMB share's: moving open files (renameat2, renameat and
-// unlinkat of a file this thread holds open refused, EBUSY).
-enum class Capability { UnnamedFiles, NoReplaceRename, Links, PermissionBits, DescriptorLinks, MovingOpenFiles };
+// unlinkat of a file this thread holds open refused, EBUSY). And one of a
+// sandbox's: a thread's own table of open files (close_range with
+// CLOSE_RANGE_UNSHARE refused, EPERM).
+enum class Capability {
+    UnnamedFiles,
+    NoReplaceRename,
+    Links,
+    PermissionBits,
+    DescriptorLinks,
+    MovingOpenFiles,
+    OwnDescriptorTables
+};
 
 // While it lives, the host behaves as a file system without each of
 // `missing`, in every thread and in children forked meanwhile.

@@ -2,15 +2,19 @@
 // Each limit is set in a forked child, as a shell's ulimit starts a program.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -118,11 +122,14 @@ TEST_F(RunLimits, WithNoThreadToBeHadTheRunCopiesOnItsOwnThread) {
     EXPECT_TRUE(inListOrder(entries, {folders[0], folders[1], "\"relative/jobs\"", folders[3], folders[4], folders[5]}));
 }
 
-// Few descriptors left (`ulimit -n 20`) for 8 workers: fewer copy at once,
-// and no file fails for want of one.
-TEST_F(RunLimits, FewDescriptorsLeftThrottleTheWorkersAndFailNoFile) {
+// Few descriptors left (`ulimit -n 20`) for 8 workers that share the
+// process's table (a sandbox refuses them tables of their own): fewer copy
+// at once, and no file fails for want of one.
+TEST_F(RunLimits, FewDescriptorsLeftThrottleWorkersOnTheProcesssTableAndFailNoFile) {
     constexpr int kFiles = 40;
     const std::vector<std::string> folders = sourcesUnder(work.path(), 8, kFiles);
+    const test_support::WithoutCapabilities shared({test_support::Capability::OwnDescriptorTables});
+    ASSERT_FALSE(platform::threadsOwnDescriptorTables());
     const int code = test_support::runInChildWithin(60, [&] {
         const rlimit twenty{20, 20};
         if (setrlimit(RLIMIT_NOFILE, &twenty) != 0) return 3;
@@ -151,10 +158,60 @@ TEST_F(RunLimits, FewDescriptorsLeftThrottleTheWorkersAndFailNoFile) {
     EXPECT_EQ(test_support::logEntries(engine::logPath(program.path())).size(), 8u * kFiles);
 }
 
-// A copy that finds no descriptor left while another worker copies waits
-// for that copy to end, is tried again, and its file is backed up.
-TEST_F(RunLimits, ACopyShortOfDescriptorsWaitsForAnotherAndIsBackedUp) {
+// Workers with tables of their own hold none of the process's: a process
+// table all but full (`ulimit -n 32`, most of it open) cuts none of the 8,
+// and all 8 copy at once.
+TEST_F(RunLimits, AFullProcessTableCutsNoWorkerWithATableOfItsOwn) {
+    if (!platform::threadsOwnDescriptorTables()) {
+        GTEST_SKIP() << "threads share the process's table here (a ThreadSanitizer build, or close_range refused)";
+    }
+    constexpr unsigned kWorkers = 8;
+    constexpr int kFiles = 40;
+    const std::vector<std::string> folders = sourcesUnder(work.path(), kWorkers, kFiles);
+    const int code = test_support::runInChildWithin(120, [&] {
+        const rlimit limit{32, 32};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+        // Enough left for the run's own thread (the selection files, the
+        // log), too few for more than one worker on the process's table.
+        while (platform::openFilesLeft().value_or(0) > 8) {
+            if (::open("/dev/null", O_RDONLY) < 0) return 4;
+        }
+        if (engine::workersForDescriptors(kWorkers, platform::openFilesLeft()) != 1) return 5;
+        // The first copies wait until every worker copies; they give up
+        // only where fewer were started, which the run then tells.
+        std::mutex mutex;
+        std::condition_variable arrived;
+        unsigned copying = 0;
+        bool allAtOnce = true;
+        engine::RunSettings settings;
+        settings.copy = [&](const std::string& source, const std::string& target, platform::TargetFolder folder,
+                            platform::WriteBack writeBack, platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
+            {
+                std::unique_lock lock(mutex);
+                if (++copying == kWorkers) arrived.notify_all();
+                if (copying <= kWorkers && allAtOnce &&
+                    !arrived.wait_for(lock, std::chrono::seconds(30), [&] { return copying >= kWorkers; })) {
+                    allAtOnce = false;
+                }
+            }
+            platform::copyFile(source, target, folder, writeBack, unchanged, settle);
+        };
+        const engine::RunCounts counts = runWithWorkers(kWorkers, folders, settings);
+        if (!allAtOnce) return 6;
+        if (countsOf(counts) != Counts{kWorkers * kFiles, kWorkers * kFiles, 0}) return 7;
+        return observer.runFailures.empty() ? 0 : 8;
+    });
+    ASSERT_NE(code, 6) << "fewer workers than asked for were started";
+    ASSERT_EQ(code, 0);
+    expectEveryFileBackedUp(folders, kFiles);
+}
+
+// Where the workers share the process's table, a copy that finds no
+// descriptor left while another worker copies waits for that copy to end,
+// is tried again, and its file is backed up.
+TEST_F(RunLimits, ACopyShortOfDescriptorsWaitsForAnotherOnTheSameTableAndIsBackedUp) {
     const std::vector<std::string> folders = sourcesUnder(work.path(), 2, 1);
+    const test_support::WithoutCapabilities shared({test_support::Capability::OwnDescriptorTables});
     std::promise<void> started;
     std::promise<void> failed;
     const std::shared_future<void> firstStarted = started.get_future().share();
@@ -182,10 +239,12 @@ TEST_F(RunLimits, ACopyShortOfDescriptorsWaitsForAnotherAndIsBackedUp) {
     expectEveryFileBackedUp(folders, 1);
 }
 
-// The log's append likewise, while a copy is under way: it waits for the
-// copy to end and is tried again, and the run has no failure to tell.
-TEST_F(RunLimits, ALogAppendShortOfDescriptorsWaitsForACopyToEnd) {
+// The log's append likewise, while a copy is under way on the same table:
+// it waits for the copy to end and is tried again, and the run has no
+// failure to tell.
+TEST_F(RunLimits, ALogAppendShortOfDescriptorsWaitsForACopyOnTheSameTableToEnd) {
     const std::vector<std::string> folders = sourcesUnder(work.path(), 2, 1);
+    const test_support::WithoutCapabilities shared({test_support::Capability::OwnDescriptorTables});
     std::promise<void> started;
     std::promise<void> failed;
     const std::shared_future<void> secondStarted = started.get_future().share();
@@ -246,6 +305,62 @@ TEST(DescriptorShare, AStepShortOfDescriptorsWaitsForAnotherToEnd) {
     });
     other.join();
     EXPECT_EQ(attempts, 2);
+}
+
+// Whether the thread `thread` of this process is blocked in a futex wait,
+// as a condition variable waits.
+bool waitingInFutex(pid_t thread) {
+    const std::string call = test_support::readFile("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    return call.rfind(std::to_string(SYS_futex) + " ", 0) == 0;
+}
+
+// A thread's own table is its alone: a step short of descriptors there
+// waits for no step on another table, while one short of the system's
+// table waits for any.
+TEST(DescriptorShare, AStepShortInItsOwnTableWaitsOnlyForStepsOnTheSameTable) {
+    if (!platform::threadsOwnDescriptorTables()) {
+        GTEST_SKIP() << "threads share the process's table here (a ThreadSanitizer build, or close_range refused)";
+    }
+    // In a child, so that a step that waited wrongly ends it in time.
+    const int code = test_support::runInChildWithin(60, [] {
+        engine::DescriptorShare share;
+        const pid_t waiter = gettid();
+        std::atomic<bool> returned{false};
+        std::promise<void> started;
+        std::promise<void> release;
+        std::thread other([&] {
+            platform::ownDescriptorTable();
+            share.run([&] {
+                started.set_value();
+                release.get_future().wait();
+                // Ends once the step short of the system's descriptors waits
+                // for it (or has given up at once).
+                while (!returned && !waitingInFutex(waiter)) std::this_thread::yield();
+            });
+        });
+        started.get_future().wait();
+        int result = 0;
+        try {
+            share.run([] { throw platform::Failure::fromErrno(platform::kCopyingTo, EMFILE, "/target/a"); });
+            result = 3;
+        } catch (const platform::Failure&) {
+        }
+        int attempts = 0;
+        try {
+            share.run([&] {
+                if (++attempts > 1) return;
+                release.set_value();
+                throw platform::Failure::fromErrno(platform::kCopyingTo, ENFILE, "/target/a");
+            });
+        } catch (const platform::Failure&) {
+        }
+        returned = true;
+        other.join();
+        return result != 0 ? result : attempts == 2 ? 0 : 4;
+    });
+    EXPECT_NE(code, 3) << "a step short in its own table was tried again";
+    EXPECT_NE(code, 4) << "a step short of the system's descriptors failed while another held some";
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

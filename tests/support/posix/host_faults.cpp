@@ -306,6 +306,7 @@ int __real_unlinkat(int folder, const char* name, int flags);
 int __real_link(const char* from, const char* to);
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int __real_fchmod(int fd, mode_t mode);
+int __real_close_range(unsigned first, unsigned last, int flags);
 ssize_t __real_read(int fd, void* buffer, size_t size);
 ssize_t __real_pread(int fd, void* buffer, size_t size, off_t offset);
 ssize_t __real_write(int fd, const void* data, size_t size);
@@ -385,6 +386,13 @@ int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to
 
 int __wrap_fchmod(int fd, mode_t mode) {
     return test_support::refused(test_support::Capability::PermissionBits, ENOSYS) ? -1 : __real_fchmod(fd, mode);
+}
+
+int __wrap_close_range(unsigned first, unsigned last, int flags) {
+    if ((flags & CLOSE_RANGE_UNSHARE) != 0 && test_support::refused(test_support::Capability::OwnDescriptorTables, EPERM)) {
+        return -1;
+    }
+    return __real_close_range(first, last, flags);
 }
 
 int __wrap_close(int fd) {
