@@ -387,6 +387,12 @@ platform::Failure failureEndingRun() noexcept {
     }
 }
 
+std::string abandonedCopiesText(std::size_t copies) {
+    return std::to_string(copies) +
+           " copies under way did not end (a share or drive that no longer answers) and were abandoned: those files "
+           "are not backed up";
+}
+
 std::string progressText(const std::string& sourcePath, const std::string& destinationFolder) {
     std::string text;
     text.reserve(sourcePath.size() + destinationFolder.size() + 20);

@@ -85,6 +85,11 @@ private:
     std::size_t copies_;
 };
 
+// What the programs tell of the copies a stopped run abandoned
+// (CopiesAbandoned): "2 copies under way did not end (a share or drive that
+// no longer answers) and were abandoned: those files are not backed up".
+std::string abandonedCopiesText(std::size_t copies);
+
 // The failure that ended a run by anything but RunStopped: a Failure as it
 // is, anything else (a fault nobody foresaw, memory run out) as a failure to
 // run the backup, with the exception's text. For the boundaries of the run's

@@ -1,6 +1,7 @@
 #include "engine/copy_workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -247,7 +248,12 @@ void doTasks(const FolderWork& work, WorkBoard& board, FirstException& failure) 
     }
 }
 
+// Of the whole process: see workersLeftBehind.
+std::atomic<std::size_t> leftBehind{0};
+
 }  // namespace
+
+std::size_t workersLeftBehind() noexcept { return leftBehind.load(); }
 
 unsigned defaultWorkerCount() noexcept {
     return std::clamp(platform::usableCores(), 1u, kMostWorkersByDefault);
@@ -357,7 +363,10 @@ void runCopyWorkers(unsigned workers, const FolderWork& work, const std::functio
             ++abandoned;
         }
     }
-    if (abandoned > 0) throw WorkersAbandoned(abandoned);
+    if (abandoned > 0) {
+        leftBehind += abandoned;
+        throw WorkersAbandoned(abandoned);
+    }
     crew->failure.rethrowIfAny();
 }
 

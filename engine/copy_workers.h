@@ -124,6 +124,11 @@ inline constexpr std::chrono::milliseconds kStuckWorkersWaitedFor{std::chrono::s
 void runCopyWorkers(unsigned workers, const FolderWork& work, const std::function<void()>& alongside,
                     const std::function<void()>& stop, std::chrono::milliseconds abandonAfter = kStuckWorkersWaitedFor);
 
+// How many workers runCopyWorkers has left behind in this process, stuck
+// in their calls: a program should end soon once there are any, with a
+// status that says so. Safe from any thread. Never throws.
+std::size_t workersLeftBehind() noexcept;
+
 // What runCopyWorkers throws when it left workers behind after a stop.
 class WorkersAbandoned : public std::exception {
 public:

@@ -5,6 +5,7 @@
 #include "platform/file_ops.h"
 #include "platform/program_folder.h"
 #include "platform/process_setup.h"
+#include "engine/copy_workers.h"
 #include "entry/command_line.h"
 #include "gui/desktop/desktop_services.h"
 #include "gui/desktop/message_boxes.h"
@@ -12,6 +13,7 @@
 #include "gui/desktop/watched_program_starter.h"
 #include "gui/form1.h"
 #include "gui/program_start.h"
+#include "unattended/unattended_run.h"
 
 namespace {
 
@@ -68,9 +70,16 @@ int main(int argc, char* argv[]) {
             if (platform::stopSignal() != 0) end.end();
         });
         stopWatch.start(kStopWatchMs);
-        gui::Form1 form1(gui::desktopServices(programFolder, messages, end, platform::flushFileSystem, openers));
-        form1.show();
-        return application.exec();
+        int status = 0;
+        {
+            gui::Form1 form1(gui::desktopServices(programFolder, messages, end, platform::flushFileSystem, openers));
+            form1.show();
+            status = application.exec();
+            // A run still going ends here, with the window that holds it.
+        }
+        // Copies stuck in their calls, which the run has told on standard
+        // error: the status says so, as --backup's does.
+        return engine::workersLeftBehind() > 0 ? unattended::kCopiesAbandoned : status;
     } catch (const platform::Failure& failure) {
         // Without its program folder the program has nowhere to keep its files.
         gui::showFailure(messages, failure);

@@ -44,6 +44,9 @@ RunSession::RunSession(engine::Selection selection, const WindowServices& servic
             std::optional<platform::Failure> ended;
             try {
                 counts = engine::runBackup(selection, programFolder, *this, flush, settings);
+            } catch (const engine::CopiesAbandoned& abandoned) {
+                // The program is ending with them; its status says so.
+                std::cerr << "drawing-backup: " << engine::abandonedCopiesText(abandoned.copies()) << std::endl;
             } catch (const engine::RunStopped& stopped) {
                 // The program is ending, with no window to tell it in; the
                 // run's lines are in the log.
@@ -85,6 +88,10 @@ void RunSession::showProgress(const std::string& text) {
     if (closing_) return;
     latestProgress_ = text;
     callWindow();
+}
+
+void RunSession::stopPoint() {
+    if (stopSignal_() != 0) throw engine::RunStopped();
 }
 
 void RunSession::reportRunFailure(const platform::Failure& failure) {

@@ -47,7 +47,12 @@ public:
     // box, and `finished` is not called: the window is as before the click.
     // Once `stopSignal` tells of a signal (the desktop's logout ends the
     // program) the run stops at its next file, every line known written to
-    // the log, and `finished` is never called: the program is ending.
+    // the log, and `finished` is never called: the program is ending. It is
+    // heard within 100 ms even while every copy under way is stuck in a
+    // call that does not return (a share that no longer answers); copies
+    // not ended within the settings' abandonStuckCopiesAfter are left in
+    // their calls, which standard error tells (engine::CopiesAbandoned,
+    // engine::workersLeftBehind).
     // `progress` and `services` must outlive the session.
     RunSession(engine::Selection selection, const WindowServices& services, ProgressField& progress,
                Finished finished, std::function<int()> stopSignal = platform::stopSignal);
@@ -64,6 +69,7 @@ private:
     // engine::RunObserver, called on the worker.
     void showProgress(const std::string& text) override;
     void reportRunFailure(const platform::Failure& failure) override;
+    void stopPoint() override;
 
     // Asks the window's thread to take what the worker has left for it,
     // unless it has been asked already. Called with mutex_ held.

@@ -224,10 +224,7 @@ int backUpSavedSelection(bool allFileTypes, const Host& host, std::ostream& out,
         } catch (const engine::CopiesAbandoned& abandoned) {
             observer.endProgress();
             printStopped(host.stopSignal(), observer.filesProcessed() - abandoned.copies(), std::nullopt, err);
-            err << kProgramName << abandoned.copies()
-                << " copies under way did not end (a share or drive that no longer answers) and were abandoned: "
-                   "those files are not backed up"
-                << std::endl;
+            err << kProgramName << engine::abandonedCopiesText(abandoned.copies()) << std::endl;
             return kCopiesAbandoned;
         } catch (const engine::RunStopped& stopped) {
             observer.endProgress();

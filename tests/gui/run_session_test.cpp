@@ -301,12 +301,19 @@ TEST_F(RunSessionTest, AStopRequestEndsTheRunAtItsNextFileWithEveryCopyLogged) {
     }
     gui::ProgressField progress(nullptr);
     bool finished = false;
-    std::atomic<int> asked = 0;
+    std::atomic<int> copied = 0;
+    gui::WindowServices counted = services();
+    counted.runSettings.copy = [&copied](const std::string& source, const std::string& copy,
+                                         platform::TargetFolder folder, platform::WriteBack writeBack,
+                                         platform::UnchangedBy unchanged, std::chrono::milliseconds settle) {
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
+        ++copied;
+    };
     {
-        gui::RunSession session({target, folders, false}, services(), progress,
+        gui::RunSession session({target, folders, false}, counted, progress,
                                     [&](const engine::RunCounts&) { finished = true; },
-                                    [&] { return ++asked > 150 ? SIGTERM : 0; });
-        for (int i = 0; i < 200 && asked <= 150; ++i) QTest::qWait(10);
+                                    [&] { return copied >= 150 ? SIGTERM : 0; });
+        for (int i = 0; i < 200 && copied < 150; ++i) QTest::qWait(10);
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(finished) << "no summary for a program that is ending";

@@ -2,17 +2,26 @@
 // a forked child as a shell starts a program.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <future>
+#include <iostream>
 #include <system_error>
 #include <thread>
 
+#include "engine/copy_workers.h"
 #include "platform/file_ops.h"
 #include "tests/support/child.h"
 #include "tests/gui/window_fixture.h"
+#include "gui/controls/progress_field.h"
 #include "gui/controls/sorted_list_box.h"
+#include "gui/run_session.h"
 
 namespace gui_test {
 namespace {
@@ -59,6 +68,44 @@ TEST_F(WindowTest, StartBackupWithNoThreadToBeHadIsToldAndTheWindowGoesOn) {
     ASSERT_NE(code, 4) << "a thread could still be started";
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(platform::pathExists(target)) << "nothing was run";
+}
+
+// The desktop's logout while every copy under way is stuck in a call that
+// does not return (a share gone dead): the run hears the stop all the same,
+// leaves the copies in their calls once its time for them has passed, and
+// says so on standard error. In a child, whose standard error is a file
+// and which a run that never heard the stop would keep for good.
+TEST_F(WindowTest, AStopWithEveryCopyStuckEndsTheRunAndSaysSo) {
+    // A folder for each worker, each one's copy its own.
+    const std::vector<std::string> jobs{disk / "job1", disk / "job2"};
+    const std::string target = disk / "target";
+    for (const std::string& job : jobs) test_support::writeFile(job + "/PLAN.DWG", job);
+    const std::string err = disk / "err";
+    const int code = test_support::runInChildWithin(60, [&] {
+        const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errFile < 0 || ::dup2(errFile, STDERR_FILENO) < 0) return 3;
+        constexpr unsigned kWorkers = 2;
+        std::atomic<unsigned> stuck{0};
+        gui::WindowServices stuckCopies = services();
+        stuckCopies.runSettings.workers = kWorkers;
+        stuckCopies.runSettings.abandonStuckCopiesAfter = std::chrono::milliseconds(100);
+        stuckCopies.runSettings.copy = [&stuck](const std::string&, const std::string&, platform::TargetFolder,
+                                                platform::WriteBack, platform::UnchangedBy, std::chrono::milliseconds) {
+            ++stuck;
+            std::promise<void>().get_future().wait();
+        };
+        gui::ProgressField progress(nullptr);
+        {
+            gui::RunSession session({target, jobs, false}, stuckCopies, progress, [](const engine::RunCounts&) {},
+                                    [&stuck] { return stuck == kWorkers ? SIGTERM : 0; });
+        }
+        std::cerr.flush();
+        return engine::workersLeftBehind() == kWorkers ? 0 : 4;
+    });
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(test_support::readFile(err),
+              "drawing-backup: 2 copies under way did not end (a share or drive that no longer answers) and were "
+              "abandoned: those files are not backed up\n");
 }
 
 }  // namespace
