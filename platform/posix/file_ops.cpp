@@ -76,6 +76,20 @@ bool sameTimeOnTarget(const struct timespec& source, const struct timespec& back
     return apart < window && -apart < window;
 }
 
+// Whether the backup's modification time is the source's cut down to what
+// the target keeps: whole seconds (FAT's even ones the coarsest), exFAT's
+// 10 ms, NTFS's 100 ns; each drive cuts a time down, never up. A copy could
+// give it no nearer time, so setting it again would write for nothing.
+bool timeKeptOfSource(const struct timespec& source, const struct timespec& backup) {
+    if (sameTime(source, backup)) return true;
+    const long long apart = (static_cast<long long>(source.tv_sec) - backup.tv_sec) * 1'000'000'000LL +
+                            (source.tv_nsec - backup.tv_nsec);
+    if (apart < 0) return false;
+    if (backup.tv_nsec == 0) return apart < 1'000'000'000LL || (backup.tv_sec % 2 == 0 && apart < 2'000'000'000LL);
+    if (backup.tv_nsec % 10'000'000 == 0) return apart < 10'000'000LL;
+    return backup.tv_nsec % 100 == 0 && apart < 100;
+}
+
 // Whether nothing wrote to the source between the two looks at it: every
 // write moves its modification time, a truncation its change time too.
 bool sameVersion(const struct stat& before, const struct stat& after) {
@@ -388,8 +402,7 @@ Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& t
     if (!S_ISREG(there.st_mode) || there.st_size != opened.st_size) return Outcome::NotHeld;
     const bool quick = unchanged == UnchangedBy::SizeAndTime;
     if (quick && !sameTimeOnTarget(opened.st_mtim, there.st_mtim)) return Outcome::NotHeld;
-    // Within the target's granularity a copy could keep the time no better.
-    const bool timesDue = !quick && !sameTime(there.st_mtim, opened.st_mtim);
+    const bool timesDue = !quick && !timeKeptOfSource(opened.st_mtim, there.st_mtim);
     const mode_t bits = copyPermissions(opened.st_mode, there.st_mode & 0777);
     const bool bitsDue = (there.st_mode & 0777) != bits && !copyRefusals().bitsRefused(there.st_dev);
     if (quick && !bitsDue) return Outcome::Done;

@@ -38,6 +38,8 @@ void setTime(const std::string& path, long seconds, long nanoseconds) {
 }
 
 constexpr long kSourceTime = 1000000000;  // the fixture's
+// A fraction finer than any drive but ext4's keeps.
+constexpr long kSourceNanoseconds = 503456789;
 
 struct HeldCase {
     const char* what;
@@ -52,22 +54,32 @@ struct HeldCase {
 // are compared by default, whatever size and time say; a quick run trusts a
 // size and a time equal as the target keeps a time.
 TEST_P(CopyFile, ABackupThatHoldsTheSourceIsNotWrittenAgain) {
-    setTime(source(), kSourceTime, 500000000);
+    setTime(source(), kSourceTime, kSourceNanoseconds);
     for (const HeldCase& c : {
-             HeldCase{"equal bytes and time", UnchangedBy::Bytes, "new drawing", kSourceTime, 500000000, false},
-             HeldCase{"equal bytes and time, quick", UnchangedBy::SizeAndTime, "new drawing", kSourceTime, 500000000,
+             HeldCase{"equal bytes and time", UnchangedBy::Bytes, "new drawing", kSourceTime, kSourceNanoseconds,
                       false},
+             HeldCase{"equal bytes and time, quick", UnchangedBy::SizeAndTime, "new drawing", kSourceTime,
+                      kSourceNanoseconds, false},
              HeldCase{"one byte changed, size and time put back", UnchangedBy::Bytes, "new drawinG", kSourceTime,
-                      500000000, true},
+                      kSourceNanoseconds, true},
              HeldCase{"one byte changed, size and time put back, quick", UnchangedBy::SizeAndTime, "new drawinG",
-                      kSourceTime, 500000000, false},
-             HeldCase{"another size, quick", UnchangedBy::SizeAndTime, "old drawing!", kSourceTime, 500000000, true},
+                      kSourceTime, kSourceNanoseconds, false},
+             HeldCase{"another size, quick", UnchangedBy::SizeAndTime, "old drawing!", kSourceTime,
+                      kSourceNanoseconds, true},
              HeldCase{"equal bytes, another time, quick", UnchangedBy::SizeAndTime, "new drawing", kSourceTime + 1,
-                      500000000, true},
+                      kSourceNanoseconds, true},
              HeldCase{"a whole second kept of the time, quick (FAT keeps two)", UnchangedBy::SizeAndTime,
                       "new drawinG", kSourceTime - 1, 0, false},
              HeldCase{"three seconds off on whole seconds, quick", UnchangedBy::SizeAndTime, "new drawinG",
                       kSourceTime - 3, 0, true},
+             // A drive that keeps less of a time than the source has would
+             // otherwise take the same time again on every run.
+             HeldCase{"equal bytes, the time in whole seconds", UnchangedBy::Bytes, "new drawing", kSourceTime, 0,
+                      false},
+             HeldCase{"equal bytes, the time in 10 ms", UnchangedBy::Bytes, "new drawing", kSourceTime, 500000000,
+                      false},
+             HeldCase{"equal bytes, the time in 100 ns", UnchangedBy::Bytes, "new drawing", kSourceTime, 503456700,
+                      false},
          }) {
         SCOPED_TRACE(c.what);
         writeFile(target(), c.backup);
