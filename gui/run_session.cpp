@@ -1,6 +1,5 @@
 #include "gui/run_session.h"
 
-#include <QCoreApplication>
 #include <iostream>
 #include <system_error>
 #include <utility>
@@ -12,10 +11,6 @@
 namespace gui {
 
 namespace {
-
-// The longest the end of a run spends serving what is still queued; events
-// keep being served meanwhile, so the window system gets its answers.
-constexpr int kDrainLimitMs = 50;
 
 constexpr platform::Operation kStartingRun{"start the backup run", "starting the backup run"};
 
@@ -64,6 +59,7 @@ RunSession::RunSession(engine::Selection selection, const WindowServices& servic
             endingFailure_ = ended;
             callWindow();
         });
+        going_ = true;
     } catch (const std::system_error& error) {
         // The process or the user may start no more threads. The run is not
         // done on the window's thread, which must keep answering the window
@@ -127,12 +123,16 @@ void RunSession::takeWorkersNews() {
 
 void RunSession::endWithoutSummary(const platform::Failure& failure) {
     worker_.join();
+    inputDrop_->serveQueued();
     inputDrop_.reset();
+    going_ = false;
     showFailure(messages_, failure);
 }
 
 void RunSession::showRunFailure(const platform::Failure& failure) {
-    // The user must be able to close the message in the middle of the run.
+    // The user must be able to close the message in the middle of the run,
+    // and nothing given before it may reach it.
+    inputDrop_->serveQueued();
     inputDrop_.reset();
     // An absent target drive is told as the browser tells a drive that failed.
     if (platform::meansDeviceUnavailable(failure)) {
@@ -150,12 +150,15 @@ void RunSession::showRunFailure(const platform::Failure& failure) {
 
 void RunSession::finish(const engine::RunCounts& counts) {
     worker_.join();
-    // Input given in the run's last moment may still be waiting, posted or
-    // held for the window system; it is served now, while the drop stands,
-    // so none of it is taken once the summary shows.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, kDrainLimitMs);
-    inputDrop_.reset();
+    // The summary comes up while the drop stands, so that input given as it
+    // opens reaches neither it nor the window it replaces. Input given in the
+    // run's last moment may still be waiting, posted or held for the window
+    // system: all of it is served now, however long what is queued before it
+    // takes, so none of it is taken once the drop has gone.
     finished_(counts);
+    inputDrop_->serveQueued();
+    inputDrop_.reset();
+    going_ = false;
 }
 
 }  // namespace gui

@@ -22,8 +22,9 @@ class ProgressField;
 // closing flush included, happens on a worker thread, so the window's thread
 // keeps serving its event loop (paints, the window system's questions) from
 // the start to the end; what the run reports reaches it as queued events.
-// From the start until `finished` is called, every user input event of the
-// application is dropped, never replayed, but while a failure message is up.
+// From the start until `finished` has been called and all that was queued
+// by then has been served, every user input event of the application is
+// dropped, never replayed, but while a failure message is up.
 class RunSession : public QObject, private engine::RunObserver {
 public:
     using Finished = std::function<void(const engine::RunCounts& counts)>;
@@ -33,10 +34,12 @@ public:
     // `progress`; when texts come faster than the window takes them, the
     // latest is shown and the ones in between are passed over. A failure of
     // the run itself is shown through `services.messages` on the window's
-    // thread, with user input taken while the box is up; the run waits until
-    // it is closed, then goes on. Once the run has ended and every event
-    // queued meanwhile has been served (input dropped), input is taken again
-    // and `finished` is called with the counts, on the window's thread.
+    // thread, with user input taken while the box is up (what was given
+    // before it is dropped); the run waits until it is closed, then goes on.
+    // Once the run has ended, `finished` is called with the counts, on the
+    // window's thread, input still dropped; when every event queued by then,
+    // and what those queue in turn, has been served (input dropped), input
+    // is taken again.
     // The run holds the program folder's lock (claimProgramFolder) from
     // before its first step until its file work has ended, just before the
     // counts are handed on. When another run holds it, or no thread can be
@@ -61,6 +64,11 @@ public:
     // a run still going is left to finish its file work (a failure message
     // still to be shown is passed over), so no backup is left half done.
     ~RunSession() override;
+
+    // From a start that made the run's worker until `finished` has been
+    // called and input is taken again, or the run's unforeseen end has been
+    // told: while it goes, the window starts no other run.
+    bool going() const { return going_; }
 
     RunSession(const RunSession&) = delete;
     RunSession& operator=(const RunSession&) = delete;
@@ -88,6 +96,7 @@ private:
     Finished finished_;
     const std::function<int()> stopSignal_;
     std::optional<UserInputDrop> inputDrop_;
+    bool going_ = false;  // on the window's thread
 
     // What the worker leaves for the window's thread, guarded by mutex_.
     std::mutex mutex_;

@@ -36,7 +36,19 @@ UserInputDrop::UserInputDrop() { QCoreApplication::instance()->installEventFilte
 
 UserInputDrop::~UserInputDrop() { QCoreApplication::instance()->removeEventFilter(this); }
 
+void UserInputDrop::serveQueued() {
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        const std::uint64_t before = seen_;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Every posted event queued so far, whatever its priority and
+        // whatever the event loop served of them above.
+        QCoreApplication::sendPostedEvents();
+        if (seen_ == before) return;
+    }
+}
+
 bool UserInputDrop::eventFilter(QObject* watched, QEvent* event) {
+    ++seen_;
     return isUserInput(event->type()) || QObject::eventFilter(watched, event);
 }
 
