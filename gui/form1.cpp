@@ -182,6 +182,11 @@ void Form1::browse() {
 }
 
 void Form1::startBackup() {
+    // A press that is no input event (a screen reader's), or one that lands
+    // after its window has gone (an access key's click comes a moment after
+    // the key), must not start a second run, nor replace the session of one
+    // that goes.
+    if (!isVisible() || (run_ && run_->going())) return;
     // The session of the previous run, if any, has finished: replacing it
     // waits for nothing.
     run_ = std::make_unique<RunSession>(

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -6,9 +7,11 @@
 #include <atomic>
 #include <csignal>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <functional>
+#include <limits>
+#include <mutex>
 #include <thread>
 
 #include "engine/backup_log.h"
@@ -27,6 +30,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Behind every event queued already, whatever its priority.
+constexpr int kLowestPriority = std::numeric_limits<int>::min();
+
 void postClick(QWidget* button, int priority) {
     const QPointF centre = QRectF(button->rect()).center();
     const QPointF global = button->mapToGlobal(centre);
@@ -41,29 +47,13 @@ void postEscape(QWidget* window, int priority) {
     QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier), priority);
 }
 
-std::string wholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A file of `size` bytes, all of them data: a sparse one would be copied as
-// its few data blocks, in no time.
-void writeDenseFile(const std::string& path, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const std::string piece(1 << 20, 'd');
-    for (std::size_t written = 0; written < size; written += piece.size()) out << piece;
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-// A folder with one drawing large enough that its copy takes a while and a
-// small one.
+// A folder with two drawings: a large one, which a test may hold in its
+// copy, and a small one.
 class RunSessionTest : public WindowTest {
 protected:
     RunSessionTest() {
         test_support::makeFolders(job);
-        writeDenseFile(large, 128 << 20);
+        test_support::writeFile(large, std::string(1 << 20, 'd'));
         test_support::writeFile(small, "small");
         test_support::makeFolders(target);
         writeSelection(target, {job});
@@ -95,28 +85,39 @@ protected:
 };
 
 TEST_F(RunSessionTest, TheWindowServesEventsThroughTheCopyAndTheFlushAndDropsInputUntilTheSummary) {
-#ifdef _WIN32
-    // Under Wine, among the whole step's tests, the ticker meets the large
-    // copy in only about half the runs; the same session is judged natively.
-    GTEST_SKIP() << "the ticker's look at the large copy is not to be had reliably under Wine";
-#endif
-    std::atomic<bool> flushing = false;
+    // The worker stays in the large copy, and then in the flush, until the
+    // window's thread has been seen serving a timer there a few times, the
+    // large drawing's text shown meanwhile: however fast or slow the disk,
+    // the look cannot miss them.
+    enum class Stage { Elsewhere, InTheLargeCopy, InTheFlush };
+    std::mutex stageMutex;
+    std::condition_variable looked;
+    Stage stage = Stage::Elsewhere;
+    int looks = 0;
+    const auto stayUntilLookedAt = [&](Stage here) {
+        std::unique_lock lock(stageMutex);
+        stage = here;
+        looks = 0;
+        looked.wait(lock, [&] { return looks >= 3; });
+        stage = Stage::Elsewhere;
+    };
+    runSettings.workers = 1;  // the progress shows the large drawing alone while it is copied
+    runSettings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                           platform::WriteBack writeBack, platform::UnchangedBy unchanged,
+                           std::chrono::milliseconds settle) {
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
+        if (source == large) stayUntilLookedAt(Stage::InTheLargeCopy);
+    };
     std::vector<std::vector<std::string>> logAtFlush;  // on the worker; read once it has ended
-    flush = [&](const std::string&) {
+    flush = [&](const std::string& target) {
         logAtFlush.push_back(test_support::logEntries(log()));
-        flushing = true;
-        std::this_thread::sleep_for(300ms);
-        flushing = false;
-        // The run is about to end and the window's thread is busy for a
-        // moment, as the user clicks and presses Esc once more: that input
-        // is queued behind the run's last word.
+        platform::flushFileSystem(target);
+        stayUntilLookedAt(Stage::InTheFlush);
+        // The run is about to end as the user clicks and presses Esc once
+        // more, while the window's thread is busy: that input is queued
+        // behind the run's last word.
         QMetaObject::invokeMethod(
-            program.get(),
-            [this] {
-                postInput(Qt::LowEventPriority);
-                std::this_thread::sleep_for(200ms);
-            },
-            Qt::QueuedConnection);
+            program.get(), [this] { postInput(Qt::LowEventPriority); }, Qt::QueuedConnection);
     };
     startProgram();
     auto* text2 = control<QLineEdit>("Form1", "Text2");
@@ -126,19 +127,22 @@ TEST_F(RunSessionTest, TheWindowServesEventsThroughTheCopyAndTheFlushAndDropsInp
     int firesDuringCopy = 0;
     int firesDuringFlush = 0;
     QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (flushing) {
+        std::lock_guard lock(stageMutex);
+        if (stage == Stage::InTheFlush) {
             if (firesDuringFlush++ == 0) postInput(Qt::NormalEventPriority);
-        } else if (text2->text() == largeText && wholeFile(log()).find(largeLogged) == std::string::npos) {
+        } else if (stage == Stage::InTheLargeCopy && text2->text() == largeText) {
             if (firesDuringCopy++ == 0) postInput(Qt::NormalEventPriority);
+        } else {
+            return;
         }
+        ++looks;
+        looked.notify_one();
     });
     ticker.start();
     click("Form1", "Command1");
     ASSERT_TRUE(waitForSummary());
-    QTest::qWait(100);  // anything still to come has come
     ticker.stop();
 
     EXPECT_GT(firesDuringCopy, 0) << "the large drawing's text shows while it is copied";
@@ -161,6 +165,222 @@ TEST_F(RunSessionTest, TheWindowServesEventsThroughTheCopyAndTheFlushAndDropsInp
     EXPECT_TRUE(listed().empty());
     EXPECT_EQ(end.ends, 1);
 }
+
+// The moments of a run's last stretch at which the user may give input.
+enum class Moment { AfterTheLastCopy, DuringTheFlush, AsTheSummaryOpens };
+// How it reaches the window's thread: handled there at that very moment,
+// queued behind all that is queued already, or queued so by a call that is
+// itself queued (the window's thread was busy as the user gave it).
+enum class Delivery { AtOnce, QueuedLast, QueuedInTurn };
+// What the user does; the keys go where the window's focus is, on the main
+// window's Start Backup.
+enum class Gesture {
+    ClickOnStartBackup,
+    SpaceOnStartBackup,
+    EnterOnStartBackup,
+    StartBackupsAccessKey,
+    ClickOnClearList,
+    Esc,
+    EnterOnTheSummary,
+    // A screen reader's press, which comes as no input event.
+    PressActionOfStartBackup,
+};
+
+struct LastMomentCase {
+    Moment moment;
+    Delivery delivery;
+    Gesture gesture;
+};
+
+std::string caseName(const LastMomentCase& given) {
+    const char* const moments[] = {"AfterTheLastCopy", "DuringTheFlush", "AsTheSummaryOpens"};
+    const char* const deliveries[] = {"AtOnce", "QueuedLast", "QueuedInTurn"};
+    const char* const gestures[] = {"ClickOnStartBackup", "SpaceOnStartBackup", "EnterOnStartBackup",
+                                    "StartBackupsAccessKey", "ClickOnClearList", "Esc", "EnterOnTheSummary",
+                                    "PressActionOfStartBackup"};
+    return std::string(gestures[static_cast<int>(given.gesture)]) + "_" + moments[static_cast<int>(given.moment)] +
+           "_" + deliveries[static_cast<int>(given.delivery)];
+}
+
+void PrintTo(const LastMomentCase& given, std::ostream* out) { *out << caseName(given); }
+
+std::vector<LastMomentCase> lastMomentCases() {
+    std::vector<LastMomentCase> cases;
+    for (Moment moment : {Moment::AfterTheLastCopy, Moment::DuringTheFlush, Moment::AsTheSummaryOpens}) {
+        for (Delivery delivery : {Delivery::AtOnce, Delivery::QueuedLast, Delivery::QueuedInTurn}) {
+            for (Gesture gesture : {Gesture::ClickOnStartBackup, Gesture::SpaceOnStartBackup,
+                                    Gesture::EnterOnStartBackup, Gesture::StartBackupsAccessKey,
+                                    Gesture::ClickOnClearList, Gesture::Esc}) {
+                cases.push_back({moment, delivery, gesture});
+            }
+        }
+    }
+    // The summary is there to be answered only once it opens.
+    cases.push_back({Moment::AsTheSummaryOpens, Delivery::AtOnce, Gesture::EnterOnTheSummary});
+    cases.push_back({Moment::AsTheSummaryOpens, Delivery::QueuedLast, Gesture::EnterOnTheSummary});
+    cases.push_back({Moment::AsTheSummaryOpens, Delivery::QueuedInTurn, Gesture::EnterOnTheSummary});
+    // Told to the window at once, over its own connection to the desktop.
+    for (Moment moment : {Moment::AfterTheLastCopy, Moment::DuringTheFlush, Moment::AsTheSummaryOpens}) {
+        cases.push_back({moment, Delivery::AtOnce, Gesture::PressActionOfStartBackup});
+    }
+    cases.push_back({Moment::AsTheSummaryOpens, Delivery::QueuedLast, Gesture::PressActionOfStartBackup});
+    return cases;
+}
+
+// Calls `act` on the window's thread as the summary is shown.
+class SummaryOpening : public QObject {
+public:
+    explicit SummaryOpening(std::function<void()> act) : act_(std::move(act)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~SummaryOpening() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == "Form3" && act_) {
+            std::exchange(act_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+void postKey(QWidget* receiver, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QCoreApplication::postEvent(receiver, new QKeyEvent(type, key, modifiers, text), kLowestPriority);
+    }
+}
+
+bool startBackupReleased() { return !control<QPushButton>("Form1", "Command1")->isDown(); }
+
+// Gives the input of `gesture` to the window that takes it, as `delivery`
+// says.
+void give(Gesture gesture, Delivery delivery) {
+    if (delivery == Delivery::QueuedInTurn) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [gesture] { give(gesture, Delivery::QueuedLast); }, Qt::QueuedConnection);
+        return;
+    }
+    QWidget* focus = findWindow(gesture == Gesture::EnterOnTheSummary ? "Form3" : "Form1")->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    const auto key = [&](Qt::Key pressed, Qt::KeyboardModifiers modifiers, const char* text) {
+        if (delivery == Delivery::AtOnce) {
+            QTest::keyClick(focus, pressed, modifiers);
+        } else {
+            postKey(focus, pressed, modifiers, QString::fromLatin1(text));
+        }
+    };
+    const auto mouse = [&](const char* button) {
+        auto* pressed = control<QPushButton>("Form1", button);
+        if (delivery == Delivery::AtOnce) {
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        } else {
+            postClick(pressed, kLowestPriority);
+        }
+    };
+    switch (gesture) {
+    case Gesture::ClickOnStartBackup: return mouse("Command1");
+    case Gesture::SpaceOnStartBackup: return key(Qt::Key_Space, Qt::NoModifier, " ");
+    case Gesture::EnterOnStartBackup:
+    case Gesture::EnterOnTheSummary: return key(Qt::Key_Return, Qt::NoModifier, "\r");
+    case Gesture::StartBackupsAccessKey: return key(Qt::Key_S, Qt::AltModifier, "s");
+    case Gesture::ClickOnClearList: return mouse("Command3");
+    case Gesture::Esc: return key(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    case Gesture::PressActionOfStartBackup: {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(control<QPushButton>("Form1", "Command1"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->actionInterface(), nullptr);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // Its click comes a moment later: at once means at the same moment
+        // still, queued means whenever it comes.
+        if (delivery == Delivery::AtOnce) {
+            ASSERT_TRUE(QTest::qWaitFor(startBackupReleased, 60000));
+        }
+        return;
+    }
+    }
+}
+
+class LastMomentInputTest : public RunSessionTest, public ::testing::WithParamInterface<LastMomentCase> {
+protected:
+    // The window as the user left it to start the run, by the keyboard alone:
+    // Start Backup focused, the window active, so its access keys work.
+    void startWithStartBackupFocused() {
+        startProgram();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(program.get()));
+        control<QPushButton>("Form1", "Command1")->setFocus();
+    }
+
+    // Once a run the user may have started has ended as well: its worker,
+    // or the one of a run started in its place, holds the program folder.
+    void serveEverythingToCome() {
+        ASSERT_TRUE(QTest::qWaitFor(startBackupReleased, 60000)) << "a press given has clicked";
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine::lockProgramFolder(programFolder.path()).has_value(); }, 60000));
+        QCoreApplication::sendPostedEvents();
+    }
+
+    std::atomic<int> copiesMade = 0;
+};
+
+TEST_P(LastMomentInputTest, InputGivenInTheRunsLastMomentIsDroppedNeverReplayed) {
+    const LastMomentCase given = GetParam();
+    // On the window's thread, while the worker waits: the moment is the
+    // worker's, and nothing the worker does comes between.
+    const auto giveFromTheWorker = [&] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { give(given.gesture, given.delivery); }, Qt::BlockingQueuedConnection);
+    };
+    runSettings.copy = [&](const std::string& source, const std::string& copy, platform::TargetFolder folder,
+                           platform::WriteBack writeBack, platform::UnchangedBy unchanged,
+                           std::chrono::milliseconds settle) {
+        platform::copyFile(source, copy, folder, writeBack, unchanged, settle);
+        if (++copiesMade == 2 && given.moment == Moment::AfterTheLastCopy) giveFromTheWorker();
+    };
+    flush = [&](const std::string& target) {
+        platform::flushFileSystem(target);
+        if (given.moment == Moment::DuringTheFlush) giveFromTheWorker();
+    };
+    SummaryOpening opening([&] {
+        if (given.moment == Moment::AsTheSummaryOpens) give(given.gesture, given.delivery);
+    });
+    startWithStartBackupFocused();
+    click("Form1", "Command1");
+    ASSERT_TRUE(waitForSummary());
+    serveEverythingToCome();
+
+    EXPECT_EQ(copiesMade, 2) << "one run";
+    EXPECT_EQ(test_support::logEntries(log()).size(), 2u);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form3"});
+    EXPECT_EQ(end.ends, 0);
+    EXPECT_EQ(listed(), std::vector<std::string>{job});
+
+    // The same input, once the summary is up, is taken: it is no input that
+    // nothing would answer anyway.
+    if (given.gesture == Gesture::EnterOnTheSummary) {
+        give(given.gesture, Delivery::AtOnce);
+        EXPECT_EQ(visibleWindows(), std::vector<std::string>{"Form1"});
+        return;
+    }
+    click("Form3", "Command1");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.get()));
+    control<QPushButton>("Form1", "Command1")->setFocus();
+    give(given.gesture, Delivery::AtOnce);
+    switch (given.gesture) {
+    case Gesture::ClickOnClearList: EXPECT_TRUE(listed().empty()); break;
+    case Gesture::Esc: EXPECT_EQ(end.ends, 1); break;
+    default:
+        ASSERT_TRUE(waitForSummary());
+        serveEverythingToCome();
+        EXPECT_EQ(copiesMade, 4) << "a second run";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMomentAndGesture, LastMomentInputTest, ::testing::ValuesIn(lastMomentCases()),
+                         [](const ::testing::TestParamInfo<LastMomentCase>& info) { return caseName(info.param); });
 
 TEST_F(RunSessionTest, ARunFailureIsShownOnTheWindowsThreadWithInputTakenAndTheRunWaitsForIt) {
     std::filesystem::remove(large);

@@ -102,7 +102,7 @@ std::string rootOf(const std::string& path) {
 WindowTest::WindowTest() : drives{{rootOf(disk.path())}, disk.path()} {}
 
 gui::WindowServices WindowTest::services() {
-    return {style, programFolder.path(), drives, subfolders, starter, messages, end, flush, {}};
+    return {style, programFolder.path(), drives, subfolders, starter, messages, end, flush, runSettings};
 }
 
 gui::Form1& WindowTest::startProgram() {

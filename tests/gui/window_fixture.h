@@ -93,6 +93,7 @@ protected:
     gui::DriveCatalog drives;
     gui::SubfolderLister subfolders = platform::subfoldersOf;
     engine::FlushTarget flush = platform::flushFileSystem;
+    engine::RunSettings runSettings;
     std::unique_ptr<gui::Form1> program;
 };
 
