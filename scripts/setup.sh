@@ -30,6 +30,9 @@ packages=(cmake g++ make libgtest-dev qt6-base-dev fonts-liberation xvfb xauth c
 packages+=(lintian groff-base man-db)
 # xprop and xwininfo, which read what the program tells the X display.
 packages+=(x11-utils)
+# A desktop's session for the window tests: its D-Bus session bus and
+# at-spi2-core's accessibility bus and registry.
+packages+=(dbus-daemon dbus-bin at-spi2-core)
 
 # libFuzzer comes in the runtime package of one clang version; it must be the
 # version of the clang++ the fuzz build uses, known only once clang is there.

@@ -193,7 +193,7 @@ TEST_F(AccessibilityTest, TheLinkIsReachedByTabAndOpenedByEnterSpaceAndItsDefaul
     RecordedMessages lockMessages;
     const std::optional<platform::FileLock> held = gui::claimProgramFolder(programFolder.path(), lockMessages);
     startProgram();
-    QApplication::setActiveWindow(program.get());
+    program->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(program.get()));
     auto* link = control<gui::ClickLabel>("Form1", "Label4");
     control<QWidget>("Form1", "List1")->setFocus();

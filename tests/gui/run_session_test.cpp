@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -309,6 +310,7 @@ protected:
     // Start Backup focused, the window active, so its access keys work.
     void startWithStartBackupFocused() {
         startProgram();
+        program->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(program.get()));
         control<QPushButton>("Form1", "Command1")->setFocus();
     }
@@ -366,6 +368,7 @@ TEST_P(LastMomentInputTest, InputGivenInTheRunsLastMomentIsDroppedNeverReplayed)
         return;
     }
     click("Form3", "Command1");
+    program->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(program.get()));
     control<QPushButton>("Form1", "Command1")->setFocus();
     give(given.gesture, Delivery::AtOnce);
