@@ -166,6 +166,25 @@ public:
     std::vector<Creation> folders() const;
 };
 
+// While it lives, every early write back asked of the host (sync_file_range)
+// by any thread is recorded: the range and flags it was given, and the size
+// its file had by then.
+class WriteBackRequests {
+public:
+    WriteBackRequests();
+    ~WriteBackRequests();
+    WriteBackRequests(const WriteBackRequests&) = delete;
+    WriteBackRequests& operator=(const WriteBackRequests&) = delete;
+
+    struct Request {
+        long long fileSize;
+        long long offset;
+        long long count;
+        unsigned flags;
+    };
+    std::vector<Request> requests() const;
+};
+
 // Leaves beside `target` what a writer killed before its commit leaves: the
 // named temporary of an AtomicFile, part written and no longer locked.
 void leaveStaleTemporary(const std::string& target);

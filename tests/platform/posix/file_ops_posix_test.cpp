@@ -486,6 +486,36 @@ TEST_P(CopyFile, EarlyWriteBackFailsTheCopyOnlyForAnError) {
     }
 }
 
+// An early write back only starts the device's work: it asks for the whole
+// copy once all of it is written, and waits neither before nor after, or
+// each copy would wait for the device as a sync does. A copy left to the
+// flush, and a backup that holds its source already, ask for none.
+TEST_P(CopyFile, EarlyWriteBackStartsTheWholeCopyWithoutWaiting) {
+    const std::string drawing(3 * 128 * 1024 + 5, 'd');
+    writeFile(source(), drawing);
+    test_support::setModificationTime(source(), 1000000000);
+    const test_support::WriteBackRequests recorded;
+    platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget, platform::WriteBack::WithFlush);
+    platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget, platform::WriteBack::Early);
+    EXPECT_TRUE(recorded.requests().empty());
+
+    writeFile(source(), drawing + "more");
+    test_support::setModificationTime(source(), 1000000000);
+    platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget, platform::WriteBack::Early);
+    ASSERT_EQ(unlink(target().c_str()), 0);
+    platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget, platform::WriteBack::Early);
+
+    const std::vector<test_support::WriteBackRequests::Request> requests = recorded.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const test_support::WriteBackRequests::Request& request : requests) {
+        EXPECT_EQ(request.fileSize, static_cast<long long>(drawing.size() + 4));
+        EXPECT_EQ(request.offset, 0);
+        EXPECT_EQ(request.count, 0);  // to the end of the file
+        EXPECT_EQ(request.flags, unsigned{SYNC_FILE_RANGE_WRITE});
+    }
+    EXPECT_EQ(readFile(target()), drawing + "more");
+}
+
 // The set-id bits of a model would act for the new folder's owner; a set
 // group bit from its parent is the target's own rule and stays.
 TEST(FileOps, AFolderTakesItsModelsBitsButNoSetIdBitOfIt) {

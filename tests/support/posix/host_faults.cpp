@@ -159,6 +159,18 @@ void recordCreation(std::vector<CreationModes::Creation>& into, const char* path
     if (recordingCreations) into.push_back({path, mode});
 }
 
+std::mutex writeBacksMutex;
+bool recordingWriteBacks = false;
+std::vector<WriteBackRequests::Request> writeBacks;
+
+void recordWriteBack(int fd, off_t offset, off_t count, unsigned flags) {
+    const std::lock_guard lock(writeBacksMutex);
+    if (!recordingWriteBacks) return;
+    struct stat file {};
+    const long long size = ::fstat(fd, &file) == 0 ? file.st_size : -1;
+    writeBacks.push_back({size, offset, count, flags});
+}
+
 // Whether an open with `flags` is given a mode.
 bool takesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
@@ -198,6 +210,22 @@ std::vector<CreationModes::Creation> CreationModes::files() const {
 std::vector<CreationModes::Creation> CreationModes::folders() const {
     const std::lock_guard lock(creationsMutex);
     return folderCreations;
+}
+
+WriteBackRequests::WriteBackRequests() {
+    const std::lock_guard lock(writeBacksMutex);
+    recordingWriteBacks = true;
+    writeBacks.clear();
+}
+
+WriteBackRequests::~WriteBackRequests() {
+    const std::lock_guard lock(writeBacksMutex);
+    recordingWriteBacks = false;
+}
+
+std::vector<WriteBackRequests::Request> WriteBackRequests::requests() const {
+    const std::lock_guard lock(writeBacksMutex);
+    return writeBacks;
 }
 
 void failNextCall(HostCall call, int err) { faultOf(call) = ArmedFault{true, err, false, false, {}}; }
@@ -433,6 +461,7 @@ ssize_t __wrap_copy_file_range(int in, off_t* inOffset, int out, off_t* outOffse
 }
 
 int __wrap_sync_file_range(int fd, off_t offset, off_t count, unsigned flags) {
+    test_support::recordWriteBack(fd, offset, count, flags);
     return test_support::failsNow(test_support::HostCall::SyncFileRange) ? -1
                                                                           : __real_sync_file_range(fd, offset, count, flags);
 }
