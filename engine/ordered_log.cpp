@@ -112,6 +112,10 @@ bool OrderedLog::append(std::size_t lane, std::size_t part, std::string_view lin
     text.append("\r\n");
     heldBytes_ += line.size() + 2;
     const bool first = unjournaledBytes_ == 0;
+    // The gathering's delay runs from its first line, not from when the
+    // taker comes for it: a taker late from its last write (or from a
+    // loaded machine) then takes at once.
+    if (first && !handOn_) firstUnjournaledAt_ = std::chrono::steady_clock::now();
     if (!handOn_) {
         appendJournalEntry(unjournaled_, lane, part, added.added, line);
         unjournaledBytes_ += line.size() + 2;
@@ -178,14 +182,13 @@ std::optional<OrderedLog::Lines> OrderedLog::takeNext(std::chrono::steady_clock:
     std::unique_lock lock(mutex_);
     // A wake-up and a write for every line would cost the appenders more
     // than their own work on small files.
-    std::optional<std::chrono::steady_clock::time_point> gatheredBy;
     for (;;) {
         if (stopped_) return std::nullopt;
         if (gathering()) {
             const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-            if (!gatheredBy) gatheredBy = now + gatherDelay_;
-            if (now < *gatheredBy && now < until) {
-                frontReady_.wait_until(lock, std::min(*gatheredBy, until));
+            const std::chrono::steady_clock::time_point gatheredBy = firstUnjournaledAt_ + gatherDelay_;
+            if (now < gatheredBy && now < until) {
+                frontReady_.wait_until(lock, std::min(gatheredBy, until));
                 continue;
             }
         }

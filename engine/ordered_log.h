@@ -55,10 +55,14 @@ public:
     };
 
     // How long the lines in front are gathered: until they make `bytes`
-    // (the window, if less) or `delay` has passed since the first of them.
+    // (the window, if less) or `delay` has passed since the first of them
+    // came, however late the taker comes for them.
     struct Gathering {
         std::size_t bytes = std::size_t{64} << 10;
-        std::chrono::milliseconds delay{20};
+        // Short against the log's bound (the copies of its last 100 ms), so
+        // that a busy machine's wait for the taker fits beside it; a write
+        // every 10 ms costs the run next to nothing.
+        std::chrono::milliseconds delay{10};
     };
 
     OrderedLog(std::size_t lanes, std::size_t windowBytes, Gathering gathering);
@@ -168,6 +172,7 @@ private:
     std::size_t heldBytes_ = 0;
     std::string unjournaled_;  // journal entries not yet taken
     std::size_t unjournaledBytes_ = 0;  // their lines' bytes
+    std::chrono::steady_clock::time_point firstUnjournaledAt_;  // when the first of them came
     std::size_t partsOpen_;    // parts of every lane not yet ended
     std::size_t appendsWaiting_ = 0;
     bool anyTaken_ = false;

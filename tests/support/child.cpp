@@ -1,13 +1,16 @@
 #include "tests/support/child.h"
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace test_support {
 
@@ -45,6 +48,12 @@ void limitFileSize(long bytes) {
     std::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+bool waitsOnFutex(pid_t thread) {
+    std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    return (call >> number) && number == SYS_futex;
 }
 
 }  // namespace test_support

@@ -17,6 +17,11 @@ int runInChild(const std::function<int()>& body);
 // could block for good.
 int runInChildWithin(unsigned seconds, const std::function<int()>& body);
 
+// Whether the thread `thread` (its gettid) of this process is blocked in a
+// futex wait, as a condition variable waits: for a test that must act only
+// once another thread waits, without sleeping on a guess.
+bool waitsOnFutex(pid_t thread);
+
 // Waits for the child `pid` to end and returns its exit code (or 128 + the
 // signal that ended it). Throws std::runtime_error when the wait fails other
 // than by a signal.

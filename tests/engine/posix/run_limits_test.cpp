@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -307,13 +306,6 @@ TEST(DescriptorShare, AStepShortOfDescriptorsWaitsForAnotherToEnd) {
     EXPECT_EQ(attempts, 2);
 }
 
-// Whether the thread `thread` of this process is blocked in a futex wait,
-// as a condition variable waits.
-bool waitingInFutex(pid_t thread) {
-    const std::string call = test_support::readFile("/proc/self/task/" + std::to_string(thread) + "/syscall");
-    return call.rfind(std::to_string(SYS_futex) + " ", 0) == 0;
-}
-
 // A thread's own table is its alone: a step short of descriptors there
 // waits for no step on another table, while one short of the system's
 // table waits for any.
@@ -335,7 +327,7 @@ TEST(DescriptorShare, AStepShortInItsOwnTableWaitsOnlyForStepsOnTheSameTable) {
                 release.get_future().wait();
                 // Ends once the step short of the system's descriptors waits
                 // for it (or has given up at once).
-                while (!returned && !waitingInFutex(waiter)) std::this_thread::yield();
+                while (!returned && !test_support::waitsOnFutex(waiter)) std::this_thread::yield();
             });
         });
         started.get_future().wait();
