@@ -10,11 +10,14 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/file_ops.h"
 #include "platform/folder_chain.h"
+#include "platform/posix/same_bytes.h"
 #include "platform/process_setup.h"
 #include "tests/platform/copy_file_fixture.h"
 #include "tests/support/child.h"
@@ -155,44 +158,71 @@ TEST_P(CopyFile, IsTakenOfASourceAtRest) {
     }
 }
 
+// A program of its own that writes a file through a shared mapping of its
+// bytes from `from` to its end, all one letter, on command. Its pages are
+// written once first (with the letter they hold), so its later writes move
+// no time until they are written back.
+class MappedWriter {
+public:
+    MappedWriter(const std::string& path, std::size_t size, std::size_t from) {
+        if (pipe(commands_) != 0 || pipe(answers_) != 0) throw std::runtime_error("no pipe");
+        writer_ = fork();
+        if (writer_ < 0) throw std::runtime_error("no child");
+        if (writer_ == 0) {
+            close(commands_[1]);
+            close(answers_[0]);
+            const int fd = open(path.c_str(), O_RDWR);
+            char* const bytes = static_cast<char*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+            if (bytes == MAP_FAILED) _exit(1);
+            std::memset(bytes + from, bytes[from], size - from);
+            for (char letter = 0;;) {
+                if (::write(answers_[1], "!", 1) != 1 || read(commands_[0], &letter, 1) != 1) _exit(0);
+                std::memset(bytes + from, letter, size - from);
+            }
+        }
+        close(commands_[0]);
+        close(answers_[1]);
+        awaitAnswer();  // mapped and written once
+    }
+
+    ~MappedWriter() {
+        close(commands_[1]);
+        EXPECT_EQ(test_support::exitCodeOf(writer_), 0);
+        close(answers_[0]);
+    }
+
+    MappedWriter(const MappedWriter&) = delete;
+    MappedWriter& operator=(const MappedWriter&) = delete;
+
+    // The bytes become `letter`, written whole before it returns.
+    void write(char letter) {
+        ASSERT_EQ(::write(commands_[1], &letter, 1), 1);
+        awaitAnswer();
+    }
+
+private:
+    void awaitAnswer() {
+        char answer = 0;
+        ASSERT_EQ(read(answers_[0], &answer, 1), 1);
+    }
+
+    int commands_[2]{};
+    int answers_[2]{};
+    pid_t writer_ = -1;
+};
+
 // Writes through a shared mapping move no time until their pages are
 // written back: the copy is compared with the source, made again when it
-// mixes versions, and fails when every try does. The writer is a program of
-// its own, whose pages are already written once, so its writes move nothing.
+// mixes versions, and fails when every try does.
 TEST_P(CopyFile, FindsWritesThroughAMappingThatMoveNoTime) {
     constexpr std::size_t kSize = 300000;
     writeFile(source(), std::string(kSize, 'a'));
-    int commands[2];
-    int answers[2];
-    ASSERT_EQ(pipe(commands), 0);
-    ASSERT_EQ(pipe(answers), 0);
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        close(commands[1]);
-        close(answers[0]);
-        const int fd = open(source().c_str(), O_RDWR);
-        char* const bytes = static_cast<char*>(mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-        if (bytes == MAP_FAILED) _exit(1);
-        std::memset(bytes, 'a', kSize);
-        for (char letter = 0;;) {
-            if (write(answers[1], "!", 1) != 1 || read(commands[0], &letter, 1) != 1) _exit(0);
-            std::memset(bytes, letter, kSize);
-        }
-    }
-    close(commands[0]);
-    close(answers[1]);
-    char answer = 0;
-    ASSERT_EQ(read(answers[0], &answer, 1), 1);  // mapped and written once
+    MappedWriter writer(source(), kSize, 0);
     char letter = 'a';
     // Each `call` is followed by a new version, written whole before the
     // copy goes on: a call of the kernel's copy, or a read of the check.
     const auto newVersionAfter = [&](test_support::HostCall call, int calls) {
-        test_support::runAfterCalls(call, calls, [&] {
-            ++letter;
-            ASSERT_EQ(write(commands[1], &letter, 1), 1);
-            ASSERT_EQ(read(answers[0], &answer, 1), 1);
-        });
+        test_support::runAfterCalls(call, calls, [&] { writer.write(++letter); });
     };
     // Copied in the kernel, the copy is read back; through the buffer (a
     // target on another file system), what was written is known by its
@@ -215,9 +245,23 @@ TEST_P(CopyFile, FindsWritesThroughAMappingThatMoveNoTime) {
         test_support::runAfterCalls(during, 0, {});
         EXPECT_FALSE(test_support::hostFaultPending());
     }
-    close(commands[1]);
-    EXPECT_EQ(test_support::exitCodeOf(writer), 0);
-    close(answers[0]);
+}
+
+// A large copy is read back in shares on threads of their own: a write to
+// its last byte alone, made once the kernel has copied it, is still found,
+// and the copy made again.
+TEST_P(CopyFile, AWriteToTheLastShareOfALargeCopyIsFound) {
+    const std::size_t size = 3 * static_cast<std::size_t>(platform::kSameBytesShare) + 12345;
+    writeFile(source(), std::string(size, 'a'));
+    MappedWriter writer(source(), size, size - 1);
+    test_support::runAfterCalls(test_support::HostCall::CopyFileRange, 1, [&] { writer.write('b'); });
+    platform::copyFile(source(), target());
+    EXPECT_FALSE(test_support::hostFaultPending());
+    std::string copied = readFile(target());
+    EXPECT_EQ(copied.size(), size);
+    EXPECT_EQ(copied.back(), 'b');
+    copied.pop_back();
+    EXPECT_EQ(copied.find_first_not_of('a'), std::string::npos);
 }
 
 // The host may move fewer bytes than asked in any call; none of those is
