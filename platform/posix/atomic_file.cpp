@@ -37,22 +37,20 @@ struct Refusals {
 
 class PlacementMemory {
 public:
-    // What the file system of the folder open as `folder` is known to
-    // refuse. Where nothing was ever refused it asks the host nothing; else
-    // one fstat.
-    Refusals of(int folder) {
+    // What the file system of `device` is known to refuse. The device is
+    // the one the folder had when it was opened, never asked of the host
+    // again: on a share each look is a round trip.
+    Refusals of(dev_t device) {
         if (!anyRefused_.load(std::memory_order_acquire)) return {};
-        struct stat st {};
-        // A folder that cannot be looked at is refused by the call that follows.
-        return ::fstat(folder, &st) == 0 ? ofDevice(st.st_dev) : Refusals{};
+        const std::lock_guard lock(mutex_);
+        const auto found = refused_.find(device);
+        return found == refused_.end() ? Refusals{} : found->second;
     }
 
-    // Records that the device of the open file `fd` refused `what`.
-    void refuse(int fd, bool Refusals::*what) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) return;  // then the next file finds the refusal again: slower, never wrong
+    // Records that `device` refused `what`.
+    void refuse(dev_t device, bool Refusals::*what) {
         const std::lock_guard lock(mutex_);
-        refused_[st.st_dev].*what = true;
+        refused_[device].*what = true;
         anyRefused_.store(true, std::memory_order_release);
     }
 
@@ -70,12 +68,6 @@ public:
     }
 
 private:
-    Refusals ofDevice(dev_t device) {
-        const std::lock_guard lock(mutex_);
-        const auto found = refused_.find(device);
-        return found == refused_.end() ? Refusals{} : found->second;
-    }
-
     std::mutex mutex_;
     std::map<dev_t, Refusals> refused_;
     std::atomic<bool> anyRefused_{false};
@@ -93,6 +85,19 @@ bool refusesTheWay(int err) { return err == EOPNOTSUPP || err == ENOTSUP || err 
 bool refusesLinks(int err) { return err == EPERM || refusesTheWay(err); }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the time `kept` is `wanted` as a file system holds it that keeps
+// coarser times: cut down to the step that its fraction shows (whole
+// seconds on an SFTP server and many shares, 10 ms on exFAT, 100 ns on
+// NTFS). Giving it again would only cut it again, at a round trip each on a
+// share. A time a driver moved (to the moment of a rename) lies seconds
+// away, since a source is copied at rest.
+bool keptAtItsStep(const struct timespec& kept, const struct timespec& wanted) {
+    if (kept.tv_sec != wanted.tv_sec || kept.tv_nsec > wanted.tv_nsec) return false;
+    long step = 1;
+    while (step < 1'000'000'000L && kept.tv_nsec % (step * 10) == 0) step *= 10;
+    return wanted.tv_nsec - kept.tv_nsec < step;
+}
 
 // The path through which linkat gives an open file a name: the thread's own
 // table, which may not be the process's.
@@ -124,49 +129,6 @@ int openUnnamed(int folder, const std::string& target, mode_t mode) {
     if (fd >= 0) return fd;
     if (refusesTheWay(errno) || errno == EISDIR) return -1;
     throw Failure::fromErrno(kWriting, errno, target);
-}
-
-// Renames the temporary `from` to `to`, both in the folder open as
-// `folder`, unless `to` exists; returns false when it does. `to` is the
-// path `target` names. It takes the strongest way the file system has: a
-// rename that refuses to replace; else a link, which never replaces; else,
-// where there are no links either (exFAT, FAT), a plain rename once nothing
-// stands under the name. That last can replace a file that another program
-// puts there in the moment between the look and the rename, as any copy onto
-// such a drive can; the name never holds a partial file all the same.
-// `renamed` is how a rename went (see AtomicFile::Handle::renamed).
-template <class Renamed>
-bool renameWithoutReplacing(int folder, const std::string& from, const std::string& to, const std::string& target,
-                            Renamed renamed) {
-    PlacementMemory& memory = placementMemory();
-    const Refusals refused = memory.of(folder);
-    if (!refused.noReplaceRename) {
-        if (renamed([&] { return ::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE); })) {
-            return true;
-        }
-        if (errno == EEXIST) return false;
-        if (!refusesTheWay(errno)) throw nameFailure(kWriting, errno, target);
-        memory.refuse(folder, &Refusals::noReplaceRename);
-    }
-    if (!refused.links) {
-        if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
-            // The file is under its name now. A temporary name that stays
-            // behind is unlocked once the file is closed, and the next run
-            // in the folder removes it.
-            ::unlinkat(folder, from.c_str(), 0);
-            return true;
-        }
-        if (errno == EEXIST) return false;
-        if (!refusesLinks(errno)) throw nameFailure(kWriting, errno, target);
-        memory.refuse(folder, &Refusals::links);
-    }
-    struct stat there {};
-    if (::fstatat(folder, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return false;
-    if (errno != ENOENT) throw nameFailure(kWriting, errno, target);
-    if (!renamed([&] { return ::renameat(folder, from.c_str(), folder, to.c_str()); })) {
-        throw nameFailure(kWriting, errno, target);
-    }
-    return true;
 }
 
 // Removes the temporary `name` of the folder open as `folderFd` when no
@@ -222,8 +184,18 @@ mode_t AtomicFile::Handle::creationMode() const noexcept {
 }
 
 // A temporary created under a new name, locked before it is used.
-void AtomicFile::Handle::openNamed(const std::string& target) {
-    file_ = createLockedTemporary(folder_, {}, creationMode(), kWriting, target, name_);
+void AtomicFile::Handle::openNamed(const std::string& target, mode_t mode) {
+    file_ = createLockedTemporary(folder_, {}, mode, kWriting, target, name_);
+}
+
+// Whether the temporary, made with its final bits, has them: a share's
+// server may narrow them by a umask of its own, or give its own, and the
+// commit then sets them. On a drive known to keep no bits it asks nothing.
+bool AtomicFile::Handle::madeWithItsBits(const std::string& target) const {
+    if (placementMemory().of(device_).settingBits) return true;
+    struct stat made {};
+    if (::fstat(file_.get(), &made) != 0) throw Failure::fromErrno(kWriting, errno, target);
+    return (made.st_mode & 0777) == *permissions_;
 }
 
 // An unnamed file takes a name of its own before a rename can move it over
@@ -245,11 +217,11 @@ void AtomicFile::Handle::nameTemporary(const std::string& target) {
 void AtomicFile::Handle::setFinalPermissions(const std::string& target) const {
     if (!permissions_ || bitsGiven_) return;
     PlacementMemory& memory = placementMemory();
-    if (memory.of(folder_).settingBits) return;
+    if (memory.of(device_).settingBits) return;
     const int fd = file_.get() >= 0 ? file_.get() : lockHolder_.get();
     if (::fchmod(fd, *permissions_) == 0) return;
     if (!noPermissionBits(errno)) throw Failure::fromErrno(kWriting, errno, target);
-    memory.refuse(fd, &Refusals::settingBits);
+    memory.refuse(device_, &Refusals::settingBits);
 }
 
 // Readies the temporary for a rename: named, with its bits, and closed with
@@ -261,7 +233,7 @@ void AtomicFile::Handle::readyForRename(const std::string& target) {
     if (name_.empty()) nameTemporary(target);
     setFinalPermissions(target);
     if (file_.get() < 0) return;  // closed by a commit that found the target's name taken
-    if (!placementMemory().of(folder_).renamingOpenFiles) {
+    if (!placementMemory().of(device_).renamingOpenFiles) {
         lockHolder_ = Descriptor(::dup(file_.get()));
         if (lockHolder_.get() < 0) throw Failure::fromErrno(kWriting, errno, target);
     }
@@ -275,9 +247,52 @@ bool AtomicFile::Handle::renamed(Rename rename) {
     // An SMB share refuses to rename a file that is still open: its lock
     // goes, and the file takes its name closed, here and on the device's
     // later files.
-    placementMemory().refuse(lockHolder_.get(), &Refusals::renamingOpenFiles);
+    placementMemory().refuse(device_, &Refusals::renamingOpenFiles);
     lockHolder_ = Descriptor(-1);
     return rename() == 0;
+}
+
+// Renames the temporary to the target's name unless something bears it;
+// returns false when something does. It takes the strongest way the file
+// system has: a rename that refuses to replace; else a link, which never
+// replaces; else, where there are no links either (exFAT, FAT), a plain
+// rename once nothing stands under the name. That last can replace a file
+// that another program puts there in the moment between the look and the
+// rename, as any copy onto such a drive can; the name never holds a partial
+// file all the same.
+bool AtomicFile::Handle::renameWithoutReplacing(const std::string& target) {
+    PlacementMemory& memory = placementMemory();
+    const Refusals refused = memory.of(device_);
+    const char* from = name_.c_str();
+    const char* to = targetName_.c_str();
+    if (!refused.noReplaceRename) {
+        if (renamed([&] { return ::renameat2(folder_, from, folder_, to, RENAME_NOREPLACE); })) return true;
+        if (errno == EEXIST) return false;
+        if (!refusesTheWay(errno)) throw nameFailure(kWriting, errno, target);
+        memory.refuse(device_, &Refusals::noReplaceRename);
+    }
+    if (!refused.links) {
+        if (::linkat(folder_, from, folder_, to, 0) == 0) {
+            // The file is under its name now. Its last descriptor goes
+            // before its temporary name does: a FUSE drive keeps the name of
+            // an open file it is told to remove under a hidden one until the
+            // close, which costs a share two more round trips. The name
+            // stays without its lock meanwhile, and a run clearing stale
+            // temporaries that takes it first removes only that name; one
+            // left by a kill goes at the next run in the folder.
+            lockHolder_ = Descriptor(-1);
+            ::unlinkat(folder_, from, 0);
+            return true;
+        }
+        if (errno == EEXIST) return false;
+        if (!refusesLinks(errno)) throw nameFailure(kWriting, errno, target);
+        memory.refuse(device_, &Refusals::links);
+    }
+    struct stat there {};
+    if (::fstatat(folder_, to, &there, AT_SYMLINK_NOFOLLOW) == 0) return false;
+    if (errno != ENOENT) throw nameFailure(kWriting, errno, target);
+    if (!renamed([&] { return ::renameat(folder_, from, folder_, to); })) throw nameFailure(kWriting, errno, target);
+    return true;
 }
 
 // After the rename that gave the temporary its name: the driver of some
@@ -292,7 +307,7 @@ void AtomicFile::Handle::keepTimesThroughRename(const std::string& target) const
     if ((open ? ::fstat(lockHolder_.get(), &now) : ::fstatat(folder_, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW)) != 0) {
         throw Failure::fromErrno(kWriting, errno, target);
     }
-    if (now.st_mtim.tv_sec == wanted.tv_sec && now.st_mtim.tv_nsec == wanted.tv_nsec) return;
+    if (keptAtItsStep(now.st_mtim, wanted)) return;
     if ((open ? ::futimens(lockHolder_.get(), times_->data())
               : ::utimensat(folder_, targetName_.c_str(), times_->data(), AT_SYMLINK_NOFOLLOW)) != 0) {
         throw Failure::fromErrno(kWriting, errno, target);
@@ -324,12 +339,13 @@ AtomicFile::AtomicFile(std::string target, Expected expected, std::optional<unsi
         folder = &*handle_->ownFolder_;
     }
     handle_->folder_ = folder->handle().folder.get();
+    handle_->device_ = folder->handle().status.st_dev;
     handle_->targetName_ = target_.substr(target_.rfind('/') + 1);
     // A replacement needs a name to rename in any case; giving one to an
     // unnamed file afterwards would add a link through /proc and, on a
     // journalled file system, a stay on its list of orphans.
     PlacementMemory& memory = placementMemory();
-    const bool tryUnnamed = expected == Expected::NewName && !memory.of(handle_->folder_).unnamedFiles;
+    const bool tryUnnamed = expected == Expected::NewName && !memory.of(handle_->device_).unnamedFiles;
     // A file with no name is open to nobody but its writer, whatever its
     // bits, so it can have its final ones from the start, which saves a
     // chmod; unless the umask would take some of them away.
@@ -342,8 +358,14 @@ AtomicFile::AtomicFile(std::string target, Expected expected, std::optional<unsi
         handle_->bitsGiven_ = finalBitsAtOnce;
         return;
     }
-    handle_->openNamed(target_);
-    if (tryUnnamed) memory.refuse(handle_->file_.get(), &Refusals::unnamedFiles);
+    // A named one can be opened by others in the folder: it has its final
+    // bits from the start only where they let no one else write to it
+    // (reading it shows no one more than the finished file will), which
+    // saves a chmod, on a share a round trip.
+    const bool namedWithFinalBits = finalBitsAtOnce && (*handle_->permissions_ & (S_IWGRP | S_IWOTH)) == 0;
+    handle_->openNamed(target_, namedWithFinalBits ? *handle_->permissions_ : handle_->creationMode());
+    if (tryUnnamed) memory.refuse(handle_->device_, &Refusals::unnamedFiles);
+    if (namedWithFinalBits) handle_->bitsGiven_ = handle_->madeWithItsBits(target_);
 }
 
 AtomicFile::~AtomicFile() = default;
@@ -379,10 +401,7 @@ bool AtomicFile::commitAsNewName() {
         return true;
     }
     h.readyForRename(target_);
-    if (!renameWithoutReplacing(h.folder_, h.name_, h.targetName_, target_,
-                                [&](auto rename) { return h.renamed(rename); })) {
-        return false;
-    }
+    if (!h.renameWithoutReplacing(target_)) return false;
     h.name_.clear();
     h.keepTimesThroughRename(target_);
     return true;

@@ -35,14 +35,20 @@ private:
 
     // Mode for a file made to become the temporary.
     mode_t creationMode() const noexcept;
-    // Creates the temporary under a fresh name of the folder, locked.
-    void openNamed(const std::string& target);
+    // Creates the temporary under a fresh name of the folder, locked, with
+    // `mode` (less the umask).
+    void openNamed(const std::string& target, mode_t mode);
+    // Whether the temporary was made with the bits it takes with its name.
+    bool madeWithItsBits(const std::string& target) const;
     // Gives an unnamed temporary a name of its own, locked first.
     void nameTemporary(const std::string& target);
     void setFinalPermissions(const std::string& target) const;
     // Named, with its bits, closed with its lock still held.
     void readyForRename(const std::string& target);
     void keepTimesThroughRename(const std::string& target) const;
+    // Gives the temporary the target's name where nothing bears it; returns
+    // false where something does. Throws Failure when it cannot.
+    bool renameWithoutReplacing(const std::string& target);
     // Runs `rename` (0, or -1 with errno, as renameat does), and once more
     // with the file's last descriptor closed where the file system refuses
     // to rename an open file (EBUSY). Returns whether it was renamed; errno
@@ -54,6 +60,9 @@ private:
     // step goes through it, never again through its path.
     int folder_ = -1;
     std::string targetName_;
+    // The folder's device as it was opened, for what the placement memory
+    // knows of it.
+    dev_t device_ = 0;
     // The folder, where the writer gave none and it was opened by its path.
     std::optional<OpenFolder> ownFolder_;
 

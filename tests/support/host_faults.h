@@ -108,7 +108,15 @@ private:
 // And one of an SMB share's: moving open files (renameat2, renameat and
 // unlinkat of a file this thread holds open refused, EBUSY). And one of a
 // sandbox's: a thread's own table of open files (close_range with
-// CLOSE_RANGE_UNSHARE refused, EPERM).
+// CLOSE_RANGE_UNSHARE refused, EPERM). And three of a share's server or a
+// FUSE drive: removing the name of an open file (unlinkat of a file this
+// thread holds open refused, EBUSY, as costly as the hidden name a FUSE
+// drive keeps it under until the close); times finer than a second
+// (futimens and utimensat keep the whole seconds of what they are given, as
+// an SFTP server does, and each time so cut counts as a refused call); files
+// made with the bits asked (open with O_CREAT or O_TMPFILE makes them for
+// the owner alone, as a server with a umask of its own, 077, does; not
+// counted).
 enum class Capability {
     UnnamedFiles,
     NoReplaceRename,
@@ -116,7 +124,10 @@ enum class Capability {
     PermissionBits,
     DescriptorLinks,
     MovingOpenFiles,
-    OwnDescriptorTables
+    OwnDescriptorTables,
+    RemovingOpenFiles,
+    FineTimes,
+    CreationBits
 };
 
 // While it lives, the host behaves as a file system without each of

@@ -300,11 +300,14 @@ TEST_P(CopyFile, AKernelCopyThatStopsShortGoesOnThroughTheBuffer) {
     EXPECT_EQ(readFile(target()), drawing);
 }
 
-// Open to its writer alone until it has its bits: a temporary with a name
-// is made for its writer alone, never wider for a moment; one with no name
-// (which nobody else can open) may have the copy's bits from the start.
-TEST_P(CopyFile, TheTemporaryIsMadeForItsWriterAlone) {
-    ASSERT_EQ(chmod(source().c_str(), 0644), 0);
+// Written by its writer alone until it has its bits: a temporary with a name
+// has the copy's bits from the start where they let no one else write (as
+// under the umask 022), which saves a chmod, else it is made for its writer
+// alone; one with no name (which nobody else can open) may have the copy's
+// bits from the start.
+TEST_P(CopyFile, TheTemporaryHasTheCopysBitsWhereNoOneElseMayWriteIt) {
+    const test_support::ScopedUmask desktops(022);
+    ASSERT_EQ(chmod(source().c_str(), 0664), 0);
     const test_support::CreationModes modes;
     platform::copyFile(source(), target());  // a new name
     writeFile(source(), "changed drawing");
@@ -313,12 +316,7 @@ TEST_P(CopyFile, TheTemporaryIsMadeForItsWriterAlone) {
     for (const test_support::CreationModes::Creation& file : modes.files()) {
         if (file.path.find("/dst") == std::string::npos) continue;
         ++temporaries;
-        const bool unnamed = file.path.back() == '/';
-        if (unnamed) {
-            EXPECT_EQ(file.mode, 0644u) << file.path;
-        } else {
-            EXPECT_EQ(file.mode, 0600u) << file.path;
-        }
+        EXPECT_EQ(file.mode, 0644u) << file.path;
     }
     EXPECT_EQ(temporaries, 2);
     EXPECT_EQ(permissionsOf(target()), 0644);

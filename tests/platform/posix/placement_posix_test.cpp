@@ -1,6 +1,7 @@
 // A finished file takes its name on file systems that lack one or more of
 // the ways to give it one, each played by the wrapped host calls.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sched.h>
@@ -42,13 +43,22 @@ const FileSystemCase kFileSystems[] = {
     {"NoNoReplaceRename", {Capability::NoReplaceRename}, 0},
     {"NoDescriptorLinks", {Capability::DescriptorLinks}, 1},
     {"NoLinksNorNoReplaceRename", {Capability::Links, Capability::NoReplaceRename}, 3},
+    // Made with the copy's bits here, so no chmod is asked (a FAT drive's
+    // own bits differ, and the first chmod there is refused).
     {"NoLinksNorNoReplaceRenameNorBits",
      {Capability::Links, Capability::NoReplaceRename, Capability::PermissionBits},
-     4},
+     3},
     // An SMB share: a file takes its name, or goes, only once it is closed.
     {"NoLinksNorNoReplaceRenameNorMovingOpenFiles",
      {Capability::Links, Capability::NoReplaceRename, Capability::MovingOpenFiles},
      4},
+    // A FUSE drive (sshfs): a temporary name goes once its file is closed,
+    // else the drive keeps it under a hidden name until then.
+    {"NoUnnamedFilesNorNoReplaceRenameNorRemovingOpenFiles",
+     {Capability::UnnamedFiles, Capability::NoReplaceRename, Capability::RemovingOpenFiles},
+     2},
+    // A share whose server narrows the bits a file is made with.
+    {"NoUnnamedFilesNorCreationBits", {Capability::UnnamedFiles, Capability::CreationBits}, 1},
 };
 
 class Placement : public testing::TestWithParam<FileSystemCase> {
@@ -128,6 +138,30 @@ TEST(Placement, AnUnnamedFileIsLinkedThroughItsOwnThreadsTable) {
     });
     worker.join();
     EXPECT_EQ(kernel.refusedCalls(), 1) << "the descriptor's own link was tried";
+    EXPECT_EQ(readFile(dir / "dst/PLAN.DWG"), "drawing");
+}
+
+// A server that keeps whole seconds (SFTP) cuts the time a copy is given;
+// the time it keeps is the copy's time at that server's step, and is not
+// given again after the rename, which would cost a round trip per file.
+TEST(Placement, ATimeCutToTheTargetsStepIsGivenOnce) {
+    TempDir dir;
+    test_support::makeFolders(dir / "dst");
+    const std::string source = dir / "src/PLAN.DWG";
+    writeFile(source, "drawing");
+    const struct timespec times[2] = {{1'700'000'000, 250'000'000}, {1'700'000'000, 123'456'789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    test_support::WithoutCapabilities share{{Capability::UnnamedFiles, Capability::NoReplaceRename, Capability::FineTimes}};
+    const int refusedBefore = share.refusedCalls();
+    platform::copyFile(source, dir / "dst/PLAN.DWG");  // a new name
+    EXPECT_EQ(share.refusedCalls() - refusedBefore, 3) << "the unnamed file, the rename, one time cut";
+    writeFile(dir / "dst/PLAN.DWG", "an older drawing");
+    platform::copyFile(source, dir / "dst/PLAN.DWG");  // a replacement
+    EXPECT_EQ(share.refusedCalls() - refusedBefore, 4) << "one time cut more";
+    struct stat backup {};
+    ASSERT_EQ(stat((dir / "dst/PLAN.DWG").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_mtim.tv_sec, 1'700'000'000);
+    EXPECT_EQ(backup.st_mtim.tv_nsec, 0);
     EXPECT_EQ(readFile(dir / "dst/PLAN.DWG"), "drawing");
 }
 

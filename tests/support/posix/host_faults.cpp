@@ -91,10 +91,11 @@ struct ArmedListing {
 ArmedFault& faultOf(HostCall call) { return armed[static_cast<int>(call)]; }
 
 // Whether the file `name` of the folder open as `folder` is open in this
-// thread's table of open files (only while MovingOpenFiles is missing: the
-// look costs a listing).
+// thread's table of open files (only while MovingOpenFiles or
+// RemovingOpenFiles is missing: the look costs a listing).
 bool isOpenHere(int folder, const char* name) {
-    if ((missingCapabilities.load() & bitOf(Capability::MovingOpenFiles)) == 0) return false;
+    const unsigned either = bitOf(Capability::MovingOpenFiles) | bitOf(Capability::RemovingOpenFiles);
+    if ((missingCapabilities.load() & either) == 0) return false;
     struct stat named {};
     if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return false;
     DIR* open = ::opendir("/proc/thread-self/fd");
@@ -171,6 +172,22 @@ void recordWriteBack(int fd, off_t offset, off_t count, unsigned flags) {
     writeBacks.push_back({size, offset, count, flags});
 }
 
+// The times `wanted` as the file system keeps them: whole seconds where
+// FineTimes is missing, written into `cut` (the call is counted as refused
+// where a fraction went); else `wanted` itself.
+const struct timespec* asKept(const struct timespec* wanted, struct timespec* cut) {
+    if (wanted == nullptr || (missingCapabilities.load() & bitOf(Capability::FineTimes)) == 0) return wanted;
+    bool anyCut = false;
+    for (int i = 0; i < 2; ++i) {
+        cut[i] = wanted[i];
+        if (cut[i].tv_nsec == UTIME_NOW || cut[i].tv_nsec == UTIME_OMIT || cut[i].tv_nsec == 0) continue;
+        cut[i].tv_nsec = 0;
+        anyCut = true;
+    }
+    if (anyCut) refused(Capability::FineTimes, errno);
+    return cut;
+}
+
 // Whether an open with `flags` is given a mode.
 bool takesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
@@ -181,7 +198,8 @@ int openAsArmed(const char* path, int flags, int mode, Open open) {
     if (openFailsNow(path)) return -1;
     if ((flags & O_TMPFILE) == O_TMPFILE && refused(Capability::UnnamedFiles, EOPNOTSUPP)) return -1;
     if (takesMode(flags)) recordCreation(fileCreations, path, static_cast<unsigned>(mode));
-    return open();
+    if (takesMode(flags) && (missingCapabilities.load() & bitOf(Capability::CreationBits)) != 0) mode &= 0700;
+    return open(mode);
 }
 
 }  // namespace
@@ -335,6 +353,8 @@ int __real_link(const char* from, const char* to);
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int __real_fchmod(int fd, mode_t mode);
 int __real_close_range(unsigned first, unsigned last, int flags);
+int __real_futimens(int fd, const struct timespec times[2]);
+int __real_utimensat(int folder, const char* name, const struct timespec times[2], int flags);
 ssize_t __real_read(int fd, void* buffer, size_t size);
 ssize_t __real_pread(int fd, void* buffer, size_t size, off_t offset);
 ssize_t __real_write(int fd, const void* data, size_t size);
@@ -347,7 +367,7 @@ int __wrap_open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const int mode = test_support::takesMode(flags) ? va_arg(arguments, int) : 0;
     va_end(arguments);
-    return test_support::openAsArmed(path, flags, mode, [&] { return __real_open(path, flags, mode); });
+    return test_support::openAsArmed(path, flags, mode, [&](int made) { return __real_open(path, flags, made); });
 }
 
 // openat as open: a path relative to a folder's descriptor is told by the
@@ -358,7 +378,7 @@ int __wrap_openat(int dirfd, const char* path, int flags, ...) {
     const int mode = test_support::takesMode(flags) ? va_arg(arguments, int) : 0;
     va_end(arguments);
     return test_support::openAsArmed(test_support::wholePath(dirfd, path).c_str(), flags, mode,
-                                     [&] { return __real_openat(dirfd, path, flags, mode); });
+                                     [&](int made) { return __real_openat(dirfd, path, flags, made); });
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t size) { return __real_read(fd, buffer, test_support::limited(size)); }
@@ -384,7 +404,9 @@ int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* 
 }
 
 int __wrap_unlinkat(int folder, const char* name, int flags) {
-    if (test_support::isOpenHere(folder, name) && test_support::refused(test_support::Capability::MovingOpenFiles, EBUSY)) {
+    if (test_support::isOpenHere(folder, name) &&
+        (test_support::refused(test_support::Capability::MovingOpenFiles, EBUSY) ||
+         test_support::refused(test_support::Capability::RemovingOpenFiles, EBUSY))) {
         return -1;
     }
     return __real_unlinkat(folder, name, flags);
@@ -421,6 +443,16 @@ int __wrap_close_range(unsigned first, unsigned last, int flags) {
         return -1;
     }
     return __real_close_range(first, last, flags);
+}
+
+int __wrap_futimens(int fd, const struct timespec times[2]) {
+    struct timespec cut[2];
+    return __real_futimens(fd, test_support::asKept(times, cut));
+}
+
+int __wrap_utimensat(int folder, const char* name, const struct timespec times[2], int flags) {
+    struct timespec cut[2];
+    return __real_utimensat(folder, name, test_support::asKept(times, cut), flags);
 }
 
 int __wrap_close(int fd) {
