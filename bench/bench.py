@@ -563,8 +563,7 @@ def bench_share(fixture, fixture_root, work, contenders, second, rounds, log):
     """A first run into a fresh folder of the share for each contender, none flushed."""
     sources = source_folders(fixture_root, fixture)
     results = Results()
-    # The engine before predates copies that land on an SMB share.
-    names = [n for n in SHARE_NAMES if n != "engine before" or (second.before and fixture.kind != "smb")]
+    names = [n for n in SHARE_NAMES if n != "engine before" or second.before]
     with SHARES[fixture.kind](work) as share:
         serial = 0
         for round_number in range(rounds):
