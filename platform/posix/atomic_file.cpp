@@ -14,6 +14,7 @@
 #include "platform/failure.h"
 #include "platform/path_rules.h"
 #include "platform/posix/atomic_file_handle.h"
+#include "platform/posix/kept_time.h"
 #include "platform/posix/open_folder_handle.h"
 
 namespace platform {
@@ -29,10 +30,12 @@ struct Refusals {
     bool noReplaceRename = false;
     bool links = false;
     // Not ways to a name, but as costly to be refused on every file: a file
-    // system that keeps no bits (FAT) gives its own, and an SMB share
-    // renames no file that is still open (EBUSY).
+    // system that keeps no bits (FAT, an SMB share) gives its own, an SMB
+    // share renames no file that is still open (EBUSY), and some drivers
+    // (fusefat, smbnetfs) give a file the time of its rename.
     bool settingBits = false;
     bool renamingOpenFiles = false;
+    bool timesThroughRenames = false;
 };
 
 class PlacementMemory {
@@ -85,19 +88,6 @@ bool refusesTheWay(int err) { return err == EOPNOTSUPP || err == ENOTSUP || err 
 bool refusesLinks(int err) { return err == EPERM || refusesTheWay(err); }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Whether the time `kept` is `wanted` as a file system holds it that keeps
-// coarser times: cut down to the step that its fraction shows (whole
-// seconds on an SFTP server and many shares, 10 ms on exFAT, 100 ns on
-// NTFS). Giving it again would only cut it again, at a round trip each on a
-// share. A time a driver moved (to the moment of a rename) lies seconds
-// away, since a source is copied at rest.
-bool keptAtItsStep(const struct timespec& kept, const struct timespec& wanted) {
-    if (kept.tv_sec != wanted.tv_sec || kept.tv_nsec > wanted.tv_nsec) return false;
-    long step = 1;
-    while (step < 1'000'000'000L && kept.tv_nsec % (step * 10) == 0) step *= 10;
-    return wanted.tv_nsec - kept.tv_nsec < step;
-}
 
 // The path through which linkat gives an open file a name: the thread's own
 // table, which may not be the process's.
@@ -296,18 +286,29 @@ bool AtomicFile::Handle::renameWithoutReplacing(const std::string& target) {
 }
 
 // After the rename that gave the temporary its name: the driver of some
-// drives (FAT) sets the modification time to the rename's, so the writer's
-// times are given again where they moved. A file closed for its rename is
-// reached by its new name.
+// drives (fusefat, smbnetfs) sets the modification time to the rename's, so
+// the writer's times are given again where they moved, and on such a drive
+// from then on given after the rename alone, without a look. The look also
+// tells of a drive that takes bits and shows its own (an SMB share): it is
+// asked for none again. A file closed for its rename is reached by its new
+// name.
 void AtomicFile::Handle::keepTimesThroughRename(const std::string& target) const {
     if (!times_) return;
-    struct stat now {};
-    const struct timespec& wanted = (*times_)[1];
+    PlacementMemory& memory = placementMemory();
+    const Refusals refused = memory.of(device_);
     const bool open = lockHolder_.get() >= 0;
-    if ((open ? ::fstat(lockHolder_.get(), &now) : ::fstatat(folder_, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW)) != 0) {
-        throw Failure::fromErrno(kWriting, errno, target);
+    if (!refused.timesThroughRenames) {
+        struct stat now {};
+        if ((open ? ::fstat(lockHolder_.get(), &now)
+                  : ::fstatat(folder_, targetName_.c_str(), &now, AT_SYMLINK_NOFOLLOW)) != 0) {
+            throw Failure::fromErrno(kWriting, errno, target);
+        }
+        if (permissions_ && !refused.settingBits && (now.st_mode & 0777) != *permissions_) {
+            memory.refuse(device_, &Refusals::settingBits);
+        }
+        if (timeKeptOfSource((*times_)[1], now.st_mtim)) return;
+        memory.refuse(device_, &Refusals::timesThroughRenames);
     }
-    if (keptAtItsStep(now.st_mtim, wanted)) return;
     if ((open ? ::futimens(lockHolder_.get(), times_->data())
               : ::utimensat(folder_, targetName_.c_str(), times_->data(), AT_SYMLINK_NOFOLLOW)) != 0) {
         throw Failure::fromErrno(kWriting, errno, target);
@@ -317,6 +318,9 @@ void AtomicFile::Handle::keepTimesThroughRename(const std::string& target) const
 void AtomicFile::Handle::keepTimes(const struct timespec& access, const struct timespec& modification,
                                    const std::string& target) {
     times_ = std::array<struct timespec, 2>{access, modification};
+    // A named temporary is renamed to its name, which on such a drive moves
+    // its times: they are given after the rename alone.
+    if (!name_.empty() && placementMemory().of(device_).timesThroughRenames) return;
     if (::futimens(file_.get(), times_->data()) != 0) throw Failure::fromErrno(kWriting, errno, target);
 }
 

@@ -26,7 +26,8 @@ public:
     int descriptor() const noexcept { return file_.get(); }
 
     // Gives the file these access and modification times now, and again
-    // after its rename where the driver of a drive moves them there (FAT).
+    // after its rename where the driver of a drive moves them there
+    // (fusefat, smbnetfs); on a drive known to, after the rename alone.
     // Throws Failure naming `target` when they cannot be set.
     void keepTimes(const struct timespec& access, const struct timespec& modification, const std::string& target);
 

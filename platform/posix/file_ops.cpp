@@ -22,6 +22,7 @@
 #include "platform/posix/atomic_file_handle.h"
 #include "platform/posix/byte_digest.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/kept_time.h"
 #include "platform/posix/open_folder_handle.h"
 #include "platform/posix/same_bytes.h"
 
@@ -74,20 +75,6 @@ bool sameTimeOnTarget(const struct timespec& source, const struct timespec& back
     const long long apart = (static_cast<long long>(source.tv_sec) - backup.tv_sec) * 1'000'000'000LL +
                             (source.tv_nsec - backup.tv_nsec);
     return apart < window && -apart < window;
-}
-
-// Whether the backup's modification time is the source's cut down to what
-// the target keeps: whole seconds (FAT's even ones the coarsest), exFAT's
-// 10 ms, NTFS's 100 ns; each drive cuts a time down, never up. A copy could
-// give it no nearer time, so setting it again would write for nothing.
-bool timeKeptOfSource(const struct timespec& source, const struct timespec& backup) {
-    if (sameTime(source, backup)) return true;
-    const long long apart = (static_cast<long long>(source.tv_sec) - backup.tv_sec) * 1'000'000'000LL +
-                            (source.tv_nsec - backup.tv_nsec);
-    if (apart < 0) return false;
-    if (backup.tv_nsec == 0) return apart < 1'000'000'000LL || (backup.tv_sec % 2 == 0 && apart < 2'000'000'000LL);
-    if (backup.tv_nsec % 10'000'000 == 0) return apart < 10'000'000LL;
-    return backup.tv_nsec % 100 == 0 && apart < 100;
 }
 
 // Whether nothing wrote to the source between the two looks at it: every

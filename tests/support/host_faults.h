@@ -116,7 +116,10 @@ private:
 // an SFTP server does, and each time so cut counts as a refused call); files
 // made with the bits asked (open with O_CREAT or O_TMPFILE makes them for
 // the owner alone, as a server with a umask of its own, 077, does; not
-// counted).
+// counted). And two of an SMB share through smbnetfs: keeping bits (fchmod
+// answers 0 and changes nothing; each such call counts), and keeping times
+// through a rename (renameat and renameat2 give the file the moment of the
+// rename as its modification time, as fusefat does too; not counted).
 enum class Capability {
     UnnamedFiles,
     NoReplaceRename,
@@ -127,7 +130,9 @@ enum class Capability {
     OwnDescriptorTables,
     RemovingOpenFiles,
     FineTimes,
-    CreationBits
+    CreationBits,
+    KeepingBits,
+    TimesThroughRenames
 };
 
 // While it lives, the host behaves as a file system without each of

@@ -59,6 +59,11 @@ const FileSystemCase kFileSystems[] = {
      2},
     // A share whose server narrows the bits a file is made with.
     {"NoUnnamedFilesNorCreationBits", {Capability::UnnamedFiles, Capability::CreationBits}, 1},
+    // An SMB share: it takes bits and shows its own, so the first file tells
+    // that no bits are kept there, and no later one is given any.
+    {"NoUnnamedFilesNorCreationBitsNorKeepingBits",
+     {Capability::UnnamedFiles, Capability::CreationBits, Capability::KeepingBits},
+     2},
 };
 
 class Placement : public testing::TestWithParam<FileSystemCase> {
@@ -69,8 +74,9 @@ protected:
 };
 
 TEST_P(Placement, NewNamesAndReplacementsLandWholeAndEachRefusalIsMetOnce) {
-    const bool bitsKept = std::count(GetParam().missing.begin(), GetParam().missing.end(),
-                                     Capability::PermissionBits) == 0;
+    const auto& missing = GetParam().missing;
+    const bool bitsKept = std::count(missing.begin(), missing.end(), Capability::PermissionBits) == 0 &&
+                          std::count(missing.begin(), missing.end(), Capability::KeepingBits) == 0;
     for (int i = 0; i < 6; ++i) {
         const std::string source = dir / ("src/" + std::to_string(i) + ".dwg");
         writeFile(source, "drawing " + std::to_string(i));
@@ -163,6 +169,36 @@ TEST(Placement, ATimeCutToTheTargetsStepIsGivenOnce) {
     EXPECT_EQ(backup.st_mtim.tv_sec, 1'700'000'000);
     EXPECT_EQ(backup.st_mtim.tv_nsec, 0);
     EXPECT_EQ(readFile(dir / "dst/PLAN.DWG"), "drawing");
+}
+
+// A drive whose renames give a file the moment of the rename (smbnetfs,
+// fusefat) has the copy's time given again after the rename; once that is
+// known, the time is given after the rename alone, one call per copy.
+TEST(Placement, ATimeThatARenameMovesIsGivenAfterTheRenameAlone) {
+    TempDir dir;
+    test_support::makeFolders(dir / "dst");
+    const struct timespec times[2] = {{1'700'000'000, 250'000'000}, {1'700'000'000, 123'456'789}};
+    for (const char* name : {"A.DWG", "B.DWG", "C.DWG"}) {
+        writeFile(dir / "src/" + name, name);
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir / "src/" + name).c_str(), times, 0), 0);
+    }
+    // Each time given counts, since its fraction is cut.
+    test_support::WithoutCapabilities share{
+        {Capability::Links, Capability::NoReplaceRename, Capability::FineTimes, Capability::TimesThroughRenames}};
+    const int refusedBefore = share.refusedCalls();
+    for (const char* name : {"A.DWG", "B.DWG", "C.DWG"}) platform::copyFile(dir / "src/" + name, dir / "dst/" + name);
+    EXPECT_EQ(share.refusedCalls() - refusedBefore, 3 + 2 + 1 + 1)
+        << "the unnamed file, the two ways to a new name; the first copy's time twice, the others' once";
+    writeFile(dir / "dst/A.DWG", "an older drawing");
+    platform::copyFile(dir / "src/A.DWG", dir / "dst/A.DWG");
+    EXPECT_EQ(share.refusedCalls() - refusedBefore, 8) << "the replacement's time once";
+    for (const char* name : {"A.DWG", "B.DWG", "C.DWG"}) {
+        struct stat backup {};
+        ASSERT_EQ(stat((dir / "dst/" + name).c_str(), &backup), 0);
+        EXPECT_EQ(backup.st_mtim.tv_sec, 1'700'000'000) << name;
+        EXPECT_EQ(backup.st_mtim.tv_nsec, 0) << name;
+        EXPECT_EQ(readFile(dir / "dst/" + name), name);
+    }
 }
 
 // A new run learns afresh: a drive plugged in since may have every way.

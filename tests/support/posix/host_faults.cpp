@@ -188,6 +188,16 @@ const struct timespec* asKept(const struct timespec* wanted, struct timespec* cu
     return cut;
 }
 
+// What a rename that answered `renamed` leaves: where TimesThroughRenames
+// is missing, the file renamed to `to` in the folder open as `folder` has the
+// moment of the rename as its modification time.
+int timedAsRenamed(int folder, const char* to, int renamed) {
+    if (renamed != 0 || (missingCapabilities.load() & bitOf(Capability::TimesThroughRenames)) == 0) return renamed;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    ::utimensat(folder, to, times, AT_SYMLINK_NOFOLLOW);
+    return 0;
+}
+
 // Whether an open with `flags` is given a mode.
 bool takesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
@@ -400,7 +410,7 @@ int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* 
     if (test_support::isOpenHere(fromFolder, from) && test_support::refused(test_support::Capability::MovingOpenFiles, EBUSY)) {
         return -1;
     }
-    return __real_renameat(fromFolder, from, toFolder, to);
+    return test_support::timedAsRenamed(toFolder, to, __real_renameat(fromFolder, from, toFolder, to));
 }
 
 int __wrap_unlinkat(int folder, const char* name, int flags) {
@@ -419,7 +429,7 @@ int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char*
     if ((flags & RENAME_NOREPLACE) != 0 && test_support::refused(test_support::Capability::NoReplaceRename, EINVAL)) {
         return -1;
     }
-    return __real_renameat2(fromFolder, from, toFolder, to, flags);
+    return test_support::timedAsRenamed(toFolder, to, __real_renameat2(fromFolder, from, toFolder, to, flags));
 }
 
 int __wrap_link(const char* from, const char* to) {
@@ -435,7 +445,9 @@ int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to
 }
 
 int __wrap_fchmod(int fd, mode_t mode) {
-    return test_support::refused(test_support::Capability::PermissionBits, ENOSYS) ? -1 : __real_fchmod(fd, mode);
+    if (test_support::refused(test_support::Capability::PermissionBits, ENOSYS)) return -1;
+    if (test_support::refused(test_support::Capability::KeepingBits, errno)) return 0;
+    return __real_fchmod(fd, mode);
 }
 
 int __wrap_close_range(unsigned first, unsigned last, int flags) {

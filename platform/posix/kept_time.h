@@ -1,0 +1,27 @@
+#pragma once
+
+// Internal to the host services: how a drive that keeps coarser times than
+// it is given holds a time.
+
+#include <time.h>
+
+namespace platform {
+
+// Whether the backup's modification time is the source's cut down to what
+// the target keeps: whole seconds (FAT's even ones the coarsest; an SFTP or
+// SMB share through FUSE keeps whole seconds too), exFAT's 10 ms, NTFS's
+// 100 ns; each drive cuts a time down, never up. A copy could give it no
+// nearer time, so setting it again would write for nothing, at a round trip
+// each on a share. (A time a driver moved, to the moment of a rename, lies
+// seconds away, since a source is copied at rest.)
+inline bool timeKeptOfSource(const struct timespec& source, const struct timespec& backup) noexcept {
+    const long long apart = (static_cast<long long>(source.tv_sec) - backup.tv_sec) * 1'000'000'000LL +
+                            (source.tv_nsec - backup.tv_nsec);
+    if (apart == 0) return true;
+    if (apart < 0) return false;
+    if (backup.tv_nsec == 0) return apart < 1'000'000'000LL || (backup.tv_sec % 2 == 0 && apart < 2'000'000'000LL);
+    if (backup.tv_nsec % 10'000'000 == 0) return apart < 10'000'000LL;
+    return backup.tv_nsec % 100 == 0 && apart < 100;
+}
+
+}  // namespace platform
