@@ -38,9 +38,10 @@ public:
     // then goes, so the file lands there whatever the folder's path leads to
     // meanwhile; else in the folder the path names now. With `permissions`
     // (the bits rwx for owner, group and others, and no more) the temporary
-    // is readable by its writer alone and takes exactly those bits with the
-    // target's name, whatever the umask; without, it has the host's default
-    // for a new file from the start. Throws Failure when the folder is
+    // can be written by its writer alone (and read by others only where
+    // those bits let them read the finished file) and takes exactly those
+    // bits with the target's name, whatever the umask; without, it has the
+    // host's default for a new file from the start. Throws Failure when the folder is
     // missing or the file cannot be created there.
     AtomicFile(std::string target, Expected expected, std::optional<unsigned> permissions = std::nullopt,
                const OpenFolder* folder = nullptr);
