@@ -91,17 +91,13 @@ std::vector<Share> sharesOf(off_t offset, off_t size) {
 // of its own but the first, which this thread compares.
 bool differsInAny(const Files& files, const std::vector<Share>& shares) {
     std::atomic<bool> stop{false};
-    // A share that answers for the whole (a difference, a failed read) stops
-    // the others.
+    // A difference answers for the whole and stops the others; a failed
+    // read does not, since a difference in another share still answers
+    // before it, and a share stopped by the failure might not have found it.
     const auto compare = [&files, &stop](Share share) {
-        try {
-            const bool differs = differsIn(files, share, stop);
-            if (differs) stop.store(true, std::memory_order_relaxed);
-            return differs;
-        } catch (...) {
-            stop.store(true, std::memory_order_relaxed);
-            throw;
-        }
+        const bool differs = differsIn(files, share, stop);
+        if (differs) stop.store(true, std::memory_order_relaxed);
+        return differs;
     };
     std::vector<std::future<bool>> helpers;
     std::vector<Share> here{shares.front()};
