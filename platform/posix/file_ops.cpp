@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -378,6 +380,30 @@ void startWriteBack(int fd, const std::string& target) {
     throw Failure::fromErrno(kWriting, errno, target);
 }
 
+// Whether the source still holds what `copier` copied into the copy open as
+// `fd`, with the copy's early write back started meanwhile where `writeBack`
+// asks for it. Starting it waits until the device has taken a large copy's
+// writes, which the check of so large a copy need not wait for: that check
+// runs on a thread of its own meanwhile, where one is to be had. Throws
+// Failure when a read of the check or the start of the write back fails.
+bool checkedWhileWrittenBack(const RangeCopier& copier, WriteBack writeBack, int fd, const std::string& target,
+                             off_t size) {
+    if (writeBack != WriteBack::Early) return copier.sourceStillHolds();
+    std::future<bool> holds;
+    if (size >= 2 * kSameBytesShare) {
+        try {
+            holds = std::async(std::launch::async, [&copier] { return copier.sourceStillHolds(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the check follows the write back's start.
+        }
+    }
+    // A write back that fails is the copy's failure, whatever the check
+    // finds; the check, which reads through the copy, is still waited for
+    // (as std::async's future does when it goes).
+    startWriteBack(fd, target);
+    return holds.valid() ? holds.get() : copier.sourceStillHolds();
+}
+
 enum class Outcome { Done, NotHeld, SourceChanged };
 
 // Whether the plain file `there` at `target` already holds the source, open
@@ -442,13 +468,15 @@ Outcome copyOneVersion(int from, const struct stat& opened, const std::string& s
                     copyPermissions(opened.st_mode, bitsOf(earlier)), &into);
     RangeCopier copier(from, opened.st_dev, copy, source);
     if (!copyContent(from, opened, copier, copy, source)) return Outcome::SourceChanged;
-    // The device writes while the copy is checked.
-    if (writeBack == WriteBack::Early) startWriteBack(copy.handle().descriptor(), target);
-    // What the copy holds, against a second read of the source while both
-    // are still in memory: writes that move no time (through a mapping, or
-    // with the times put back after) would otherwise give a copy of no
-    // version. The times then tell of any write meanwhile.
-    if (!copier.sourceStillHolds() || !sameVersion(opened, statOf(from, source))) return Outcome::SourceChanged;
+    // The device writes while the copy is checked: what the copy holds,
+    // against a second read of the source while both are still in memory.
+    // Writes that move no time (through a mapping, or with the times put
+    // back after) would otherwise give a copy of no version. The times then
+    // tell of any write meanwhile.
+    if (!checkedWhileWrittenBack(copier, writeBack, copy.handle().descriptor(), target, opened.st_size) ||
+        !sameVersion(opened, statOf(from, source))) {
+        return Outcome::SourceChanged;
+    }
     copy.handle().keepTimes(opened.st_atim, opened.st_mtim, target);
     if (newName) {
         if (copy.commitAsNewName()) return Outcome::Done;

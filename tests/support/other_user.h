@@ -22,6 +22,11 @@ bool canActAsOtherUsers();
 // 97 when it could not become that user.
 int runAs(uid_t user, const std::function<int()>& body);
 
+// Inside a child that has become another user (runAs): limits it to the
+// one process it is, as a user at the limit of their processes is, so that
+// no thread can be started. Returns false when a thread still can be.
+bool withNoThreadToBeHad();
+
 // Gives `path` (itself, never what a link there names) to `user` and the
 // group of the same number. Throws std::runtime_error when it cannot.
 void giveTo(const std::string& path, uid_t user);

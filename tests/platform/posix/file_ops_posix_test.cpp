@@ -23,6 +23,7 @@
 #include "tests/support/child.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 using copy_file_test::CopyFile;
@@ -247,21 +248,40 @@ TEST_P(CopyFile, FindsWritesThroughAMappingThatMoveNoTime) {
     }
 }
 
-// A large copy is read back in shares on threads of their own: a write to
-// its last byte alone, made once the kernel has copied it, is still found,
-// and the copy made again.
+// A large copy is read back in shares on threads of their own, and, with
+// the early write back, while the write back is started: a write to its last
+// byte alone, made once the kernel has copied it, is still found, and the
+// copy made again.
 TEST_P(CopyFile, AWriteToTheLastShareOfALargeCopyIsFound) {
     const std::size_t size = 3 * static_cast<std::size_t>(platform::kSameBytesShare) + 12345;
     writeFile(source(), std::string(size, 'a'));
     MappedWriter writer(source(), size, size - 1);
-    test_support::runAfterCalls(test_support::HostCall::CopyFileRange, 1, [&] { writer.write('b'); });
-    platform::copyFile(source(), target());
-    EXPECT_FALSE(test_support::hostFaultPending());
-    std::string copied = readFile(target());
-    EXPECT_EQ(copied.size(), size);
-    EXPECT_EQ(copied.back(), 'b');
-    copied.pop_back();
-    EXPECT_EQ(copied.find_first_not_of('a'), std::string::npos);
+    char letter = 'a';
+    for (const platform::WriteBack writeBack : {platform::WriteBack::WithFlush, platform::WriteBack::Early}) {
+        SCOPED_TRACE(writeBack == platform::WriteBack::Early ? "with the early write back" : "left to the flush");
+        ASSERT_EQ(unlink(target().c_str()) == 0 || errno == ENOENT, true);
+        test_support::runAfterCalls(test_support::HostCall::CopyFileRange, 1, [&] { writer.write(++letter); });
+        platform::copyFile(source(), target(), platform::TargetFolder::MayHoldTarget, writeBack);
+        EXPECT_FALSE(test_support::hostFaultPending());
+        std::string copied = readFile(target());
+        ASSERT_EQ(copied.size(), size);
+        EXPECT_EQ(copied.back(), letter);
+        copied.pop_back();
+        EXPECT_EQ(copied.find_first_not_of('a'), std::string::npos);
+    }
+    // With no thread to be had, the worker checks the copy itself.
+    if (!test_support::canActAsOtherUsers()) GTEST_SKIP() << "a process limit binds only another user than root";
+    for (const std::string& own : {dir.path(), dir / "src", dir / "dst", source()}) {
+        test_support::giveTo(own, test_support::kOtherUser);
+    }
+    const std::string alone = dir / "dst/ALONE.DWG";
+    const int code = test_support::runAs(test_support::kOtherUser, [&] {
+        if (!test_support::withNoThreadToBeHad()) return 4;
+        platform::copyFile(source(), alone, platform::TargetFolder::MayHoldTarget, platform::WriteBack::Early);
+        return readFile(alone) == readFile(source()) ? 0 : 5;
+    });
+    ASSERT_NE(code, 4) << "a thread could still be started";
+    EXPECT_EQ(code, 0);
 }
 
 // The host may move fewer bytes than asked in any call; none of those is

@@ -3,14 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/failure.h"
@@ -165,13 +163,7 @@ TEST(SameBytes, ALargeFileIsComparedInEveryShare) {
     test_support::giveTo(dir / "A.DWG", test_support::kOtherUser);
     test_support::giveTo(dir / "B.DWG", test_support::kOtherUser);
     const int code = test_support::runAs(test_support::kOtherUser, [&] {
-        const rlimit one{1, 1};
-        if (setrlimit(RLIMIT_NPROC, &one) != 0) return 3;
-        try {
-            std::thread([] {}).join();
-            return 4;
-        } catch (const std::system_error&) {
-        }
+        if (!test_support::withNoThreadToBeHad()) return 4;
         return wrongAnswers(dir / "A.DWG", dir / "B.DWG").empty() ? 0 : 5;
     });
     ASSERT_NE(code, 4) << "a thread could still be started";

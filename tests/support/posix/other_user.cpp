@@ -2,10 +2,13 @@
 
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "platform/atomic_file.h"
 #include "tests/support/child.h"
@@ -13,6 +16,17 @@
 namespace test_support {
 
 bool canActAsOtherUsers() { return ::geteuid() == 0; }
+
+bool withNoThreadToBeHad() {
+    const rlimit one{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0) return false;
+    try {
+        std::thread([] {}).join();
+        return false;
+    } catch (const std::system_error&) {
+        return true;
+    }
+}
 
 int runAs(uid_t user, const std::function<int()>& body) {
     return runInChild([&] {
