@@ -107,14 +107,14 @@ Form1::Form1(const WindowServices& services)
     connect(dir1_, &FolderList::changed, this, &Form1::folderChanged);
     connect(dir1_, &FolderList::openFailed, this,
             [this](const platform::Failure& failure) { showFailure(services_.messages, failure); });
-    connect(command5, &QPushButton::clicked, this, &Form1::addFolder);
-    connect(command6, &QPushButton::clicked, this, &Form1::clearItem);
-    connect(command3, &QPushButton::clicked, this, &Form1::clearList);
-    connect(command4, &QPushButton::clicked, this, &Form1::browse);
-    connect(command1, &QPushButton::clicked, this, &Form1::startBackup);
-    connect(command2, &QPushButton::clicked, this, &Form1::cancel);
-    connect(command7, &QPushButton::clicked, this, &Form1::viewLogFile);
-    connect(label4, &ClickLabel::clicked, this, &Form1::openWebAddress);
+    connect(command5, &QPushButton::clicked, this, whenAnswering(&Form1::addFolder));
+    connect(command6, &QPushButton::clicked, this, whenAnswering(&Form1::clearItem));
+    connect(command3, &QPushButton::clicked, this, whenAnswering(&Form1::clearList));
+    connect(command4, &QPushButton::clicked, this, whenAnswering(&Form1::browse));
+    connect(command1, &QPushButton::clicked, this, whenAnswering(&Form1::startBackup));
+    connect(command2, &QPushButton::clicked, this, whenAnswering(&Form1::cancel));
+    connect(command7, &QPushButton::clicked, this, whenAnswering(&Form1::viewLogFile));
+    connect(label4, &ClickLabel::clicked, this, whenAnswering(&Form1::openWebAddress));
 
     openStartFolder(*dir1_, services_);
     initialize();
@@ -181,12 +181,21 @@ void Form1::browse() {
     browser().show();
 }
 
+bool Form1::answersPresses() const {
+    // A press that lands after its window has gone (an access key's click
+    // comes a moment after the key) or during a run must neither start a
+    // second run, nor replace the session of one that goes, nor clear the
+    // list or end the program under it.
+    return isVisible() && !(run_ && run_->going());
+}
+
+std::function<void()> Form1::whenAnswering(void (Form1::*handler)()) {
+    return [this, handler] {
+        if (answersPresses()) (this->*handler)();
+    };
+}
+
 void Form1::startBackup() {
-    // A press that is no input event (a screen reader's), or one that lands
-    // after its window has gone (an access key's click comes a moment after
-    // the key), must not start a second run, nor replace the session of one
-    // that goes.
-    if (!isVisible() || (run_ && run_->going())) return;
     // The session of the previous run, if any, has finished: replacing it
     // waits for nothing.
     run_ = std::make_unique<RunSession>(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,13 @@ private:
     void initialize();
     Form2& browser();
     Form3& summary();
+
+    // Whether a press of a control is to be answered: not while the window
+    // is hidden or its run goes. Presses that are no input events (a screen
+    // reader's, an access key's late click) pass by the run's input drop.
+    bool answersPresses() const;
+    // `handler`, run only when the window answers presses.
+    std::function<void()> whenAnswering(void (Form1::*handler)());
 
     // One handler per control event.
     void driveChanged();    // Drive1

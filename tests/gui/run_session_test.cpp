@@ -5,12 +5,14 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -185,6 +187,8 @@ enum class Gesture {
     EnterOnTheSummary,
     // A screen reader's press, which comes as no input event.
     PressActionOfStartBackup,
+    PressActionOfClearList,
+    PressActionOfCancel,
 };
 
 struct LastMomentCase {
@@ -198,7 +202,7 @@ std::string caseName(const LastMomentCase& given) {
     const char* const deliveries[] = {"AtOnce", "QueuedLast", "QueuedInTurn"};
     const char* const gestures[] = {"ClickOnStartBackup", "SpaceOnStartBackup", "EnterOnStartBackup",
                                     "StartBackupsAccessKey", "ClickOnClearList", "Esc", "EnterOnTheSummary",
-                                    "PressActionOfStartBackup"};
+                                    "PressActionOfStartBackup", "PressActionOfClearList", "PressActionOfCancel"};
     return std::string(gestures[static_cast<int>(given.gesture)]) + "_" + moments[static_cast<int>(given.moment)] +
            "_" + deliveries[static_cast<int>(given.delivery)];
 }
@@ -221,10 +225,13 @@ std::vector<LastMomentCase> lastMomentCases() {
     cases.push_back({Moment::AsTheSummaryOpens, Delivery::QueuedLast, Gesture::EnterOnTheSummary});
     cases.push_back({Moment::AsTheSummaryOpens, Delivery::QueuedInTurn, Gesture::EnterOnTheSummary});
     // Told to the window at once, over its own connection to the desktop.
-    for (Moment moment : {Moment::AfterTheLastCopy, Moment::DuringTheFlush, Moment::AsTheSummaryOpens}) {
-        cases.push_back({moment, Delivery::AtOnce, Gesture::PressActionOfStartBackup});
+    for (Gesture press :
+         {Gesture::PressActionOfStartBackup, Gesture::PressActionOfClearList, Gesture::PressActionOfCancel}) {
+        for (Moment moment : {Moment::AfterTheLastCopy, Moment::DuringTheFlush, Moment::AsTheSummaryOpens}) {
+            cases.push_back({moment, Delivery::AtOnce, press});
+        }
+        cases.push_back({Moment::AsTheSummaryOpens, Delivery::QueuedLast, press});
     }
-    cases.push_back({Moment::AsTheSummaryOpens, Delivery::QueuedLast, Gesture::PressActionOfStartBackup});
     return cases;
 }
 
@@ -254,7 +261,14 @@ void postKey(QWidget* receiver, Qt::Key key, Qt::KeyboardModifiers modifiers, co
     }
 }
 
-bool startBackupReleased() { return !control<QPushButton>("Form1", "Command1")->isDown(); }
+// The buttons a screen reader's press is given to: Start Backup, Clear List, Cancel.
+constexpr const char* kPressedButtons[] = {"Command1", "Command3", "Command2"};
+
+// Whether no press given is still to click.
+bool buttonsReleased() {
+    return std::none_of(std::begin(kPressedButtons), std::end(kPressedButtons),
+                        [](const char* name) { return control<QPushButton>("Form1", name)->isDown(); });
+}
 
 // Gives the input of `gesture` to the window that takes it, as `delivery`
 // says.
@@ -289,15 +303,19 @@ void give(Gesture gesture, Delivery delivery) {
     case Gesture::StartBackupsAccessKey: return key(Qt::Key_S, Qt::AltModifier, "s");
     case Gesture::ClickOnClearList: return mouse("Command3");
     case Gesture::Esc: return key(Qt::Key_Escape, Qt::NoModifier, "\x1b");
-    case Gesture::PressActionOfStartBackup: {
-        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(control<QPushButton>("Form1", "Command1"));
+    case Gesture::PressActionOfStartBackup:
+    case Gesture::PressActionOfClearList:
+    case Gesture::PressActionOfCancel: {
+        const char* const name =
+            kPressedButtons[static_cast<int>(gesture) - static_cast<int>(Gesture::PressActionOfStartBackup)];
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(control<QPushButton>("Form1", name));
         ASSERT_NE(button, nullptr);
         ASSERT_NE(button->actionInterface(), nullptr);
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         // Its click comes a moment later: at once means at the same moment
         // still, queued means whenever it comes.
         if (delivery == Delivery::AtOnce) {
-            ASSERT_TRUE(QTest::qWaitFor(startBackupReleased, 60000));
+            ASSERT_TRUE(QTest::qWaitFor(buttonsReleased, 60000));
         }
         return;
     }
@@ -318,7 +336,7 @@ protected:
     // Once a run the user may have started has ended as well: its worker,
     // or the one of a run started in its place, holds the program folder.
     void serveEverythingToCome() {
-        ASSERT_TRUE(QTest::qWaitFor(startBackupReleased, 60000)) << "a press given has clicked";
+        ASSERT_TRUE(QTest::qWaitFor(buttonsReleased, 60000)) << "a press given has clicked";
         QCoreApplication::sendPostedEvents();
         ASSERT_TRUE(QTest::qWaitFor([&] { return engine::lockProgramFolder(programFolder.path()).has_value(); }, 60000));
         QCoreApplication::sendPostedEvents();
@@ -373,8 +391,10 @@ TEST_P(LastMomentInputTest, InputGivenInTheRunsLastMomentIsDroppedNeverReplayed)
     control<QPushButton>("Form1", "Command1")->setFocus();
     give(given.gesture, Delivery::AtOnce);
     switch (given.gesture) {
-    case Gesture::ClickOnClearList: EXPECT_TRUE(listed().empty()); break;
-    case Gesture::Esc: EXPECT_EQ(end.ends, 1); break;
+    case Gesture::ClickOnClearList:
+    case Gesture::PressActionOfClearList: EXPECT_TRUE(listed().empty()); break;
+    case Gesture::Esc:
+    case Gesture::PressActionOfCancel: EXPECT_EQ(end.ends, 1); break;
     default:
         ASSERT_TRUE(waitForSummary());
         serveEverythingToCome();
