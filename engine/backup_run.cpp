@@ -309,16 +309,18 @@ private:
     std::optional<platform::Failure> flushBeforeEnding(const FlushTarget& flush) {
         if (!copiedAny_) return std::nullopt;
         const std::string root = platform::withTrailingSeparator(style_, selection_.targetFolder);
-        auto ended = std::make_shared<std::promise<void>>();
-        std::future<void> flushed = ended->get_future();
+        auto ended = std::make_shared<std::promise<std::optional<platform::Failure>>>();
+        std::future<std::optional<platform::Failure>> flushed = ended->get_future();
         try {
-            // What it uses is its own: it may outlive the run.
-            std::thread([flush, root, ended] {
+            // What it uses is its own: it may outlive the run. Its failure
+            // comes back as a value: an exception handed between threads
+            // is freed on whichever lets go of it last.
+            std::thread([flush, root, ended = std::move(ended)] {
                 try {
-                    flush(root);
-                    ended->set_value();
+                    ended->set_value(flushFailureOf([&] { flush(root); }));
                 } catch (...) {
-                    ended->set_exception(std::current_exception());
+                    // Only memory running out ends here; the promise, let
+                    // go unset, then tells the waiter so.
                 }
             }).detach();
         } catch (const std::system_error&) {
@@ -328,7 +330,9 @@ private:
         if (flushed.wait_for(settings_.longestStopFlush) == std::future_status::timeout) {
             return platform::Failure(platform::kFlushing, ETIMEDOUT, "The drive did not answer in time", root);
         }
-        return flushFailureOf([&] { flushed.get(); });
+        std::optional<platform::Failure> failure;
+        if (auto unanswered = flushFailureOf([&] { failure = flushed.get(); })) return unanswered;
+        return failure;
     }
 
     static std::optional<platform::Failure> flushFailureOf(const std::function<void()>& flushing) {
