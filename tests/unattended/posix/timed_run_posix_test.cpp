@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -133,9 +134,22 @@ TEST_P(StoppedRun, BySigtermOrSigintEndsWithEveryCopyWholeAndLogged) {
         fs::remove_all(target);
         fs::remove(engine::logPath(folder.path()));
         const std::string firstMirror = platform::destinationFolder(platform::hostStyle(), target, sources_[0]);
+        // One drawing kept being saved until the signal is sent: a run
+        // copies no drawing under way, so it cannot end before the signal
+        // however fast the rest is copied.
+        std::atomic<bool> signalled = false;
+        std::thread saving([&, held = sources_.back() + "/D0.DWG"] {
+            while (!signalled) {
+                utimensat(AT_FDCWD, held.c_str(), nullptr, 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
         const pid_t running = startProgram(copy, {"--backup"}, work / "out", work / "err", nullptr);
-        ASSERT_TRUE(waitFor([&] { return filesIn(firstMirror) >= 100; }));
+        const bool started = waitFor([&] { return filesIn(firstMirror) >= 100; });
         kill(running, signal);
+        signalled = true;
+        saving.join();
+        ASSERT_TRUE(started);
         EXPECT_EQ(test_support::exitCodeOf(running), 128 + signal);
 
         std::size_t copies = 0;
