@@ -1111,6 +1111,7 @@ def main():
     if missing:
         fail(f"missing {', '.join(missing)}: scripts/bench.sh installs them")
     need = sum(f.bytes for f in fixtures) + 2 * max(f.bytes for f in fixtures) + 512 * MIB
+    os.makedirs(options.dir, exist_ok=True)
     free = shutil.disk_usage(options.dir).free
     if free < need:
         fail(f"{options.dir} has {free / 2**30:.1f} GiB free; the fixtures and targets need {need / 2**30:.1f} GiB")
