@@ -423,6 +423,10 @@ void AtomicFile::commitReplacing() {
 
 void forgetPlacementRefusals() { placementMemory().forget(); }
 
+bool keepsNoPermissionBits(dev_t device) { return placementMemory().of(device).settingBits; }
+
+void noteKeepsNoPermissionBits(dev_t device) { placementMemory().refuse(device, &Refusals::settingBits); }
+
 namespace {
 
 // Removes the stale temporaries of the folder `dir` lists, whose path is

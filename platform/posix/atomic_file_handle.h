@@ -82,4 +82,11 @@ private:
     std::optional<std::array<struct timespec, 2>> times_;
 };
 
+// Whether `device` is known to keep no permission bits of its own (FAT, an
+// SMB share): learnt from the first chmod it refused or ignored, by a copy
+// or an equal backup alike, and forgotten with forgetPlacementRefusals.
+// Safe from any thread.
+bool keepsNoPermissionBits(dev_t device);
+void noteKeepsNoPermissionBits(dev_t device);
+
 }  // namespace platform

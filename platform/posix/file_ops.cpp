@@ -68,17 +68,6 @@ constexpr int kCopyTries = 3;
 
 bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// Whether the backup's modification time is the source's as the target
-// keeps it. A backup with whole seconds only is on a drive that keeps no
-// more, FAT's two seconds the coarsest (a FAT drive through FUSE cannot be
-// told from its type); with a fraction, the coarsest kept is exFAT's 10 ms.
-bool sameTimeOnTarget(const struct timespec& source, const struct timespec& backup) {
-    const long long window = backup.tv_nsec == 0 ? 2'000'000'000LL : 10'000'000LL;
-    const long long apart = (static_cast<long long>(source.tv_sec) - backup.tv_sec) * 1'000'000'000LL +
-                            (source.tv_nsec - backup.tv_nsec);
-    return apart < window && -apart < window;
-}
-
 // Whether nothing wrote to the source between the two looks at it: every
 // write moves its modification time, a truncation its change time too.
 bool sameVersion(const struct stat& before, const struct stat& after) {
@@ -96,10 +85,10 @@ struct stat statOf(int fd, const std::string& path) {
 // without it at once, not after a refused call each, which on a network drive
 // is a round trip per file: the kernel's copy, by source device and target
 // folder (EXDEV across file systems that cannot share data, ENOSYS or
-// EOPNOTSUPP on a share), and permission bits, by device (FAT keeps the
-// bits it was mounted with). A drive that later reuses a device number only
+// EOPNOTSUPP on a share). A drive that later reuses a device number only
 // goes without the kernel's copy, whose buffered one is as exact, until the
-// next run forgets.
+// next run forgets. (Permission bits a drive keeps none of are remembered
+// with the placement's refusals: keepsNoPermissionBits.)
 class CopyRefusals {
 public:
     bool kernelCopyRefused(dev_t source, const std::string& folder) {
@@ -114,29 +103,15 @@ public:
         anyRefused_.store(true, std::memory_order_release);
     }
 
-    bool bitsRefused(dev_t device) {
-        if (!anyRefused_.load(std::memory_order_acquire)) return false;
-        const std::lock_guard lock(mutex_);
-        return bits_.count(device) != 0;
-    }
-
-    void refuseBits(dev_t device) {
-        const std::lock_guard lock(mutex_);
-        bits_.insert(device);
-        anyRefused_.store(true, std::memory_order_release);
-    }
-
     void forget() {
         const std::lock_guard lock(mutex_);
         kernelCopies_.clear();
-        bits_.clear();
         anyRefused_.store(false, std::memory_order_release);
     }
 
 private:
     std::mutex mutex_;
     std::set<std::pair<dev_t, std::string>> kernelCopies_;
-    std::set<dev_t> bits_;
     std::atomic<bool> anyRefused_{false};
 };
 
@@ -414,10 +389,10 @@ Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& t
                        const OpenFolder& folder, const std::string& target, UnchangedBy unchanged) {
     if (!S_ISREG(there.st_mode) || there.st_size != opened.st_size) return Outcome::NotHeld;
     const bool quick = unchanged == UnchangedBy::SizeAndTime;
-    if (quick && !sameTimeOnTarget(opened.st_mtim, there.st_mtim)) return Outcome::NotHeld;
+    if (quick && !nearTimeOfSource(opened.st_mtim, there.st_mtim)) return Outcome::NotHeld;
     const bool timesDue = !quick && !timeKeptOfSource(opened.st_mtim, there.st_mtim);
     const mode_t bits = copyPermissions(opened.st_mode, there.st_mode & 0777);
-    const bool bitsDue = (there.st_mode & 0777) != bits && !copyRefusals().bitsRefused(there.st_dev);
+    const bool bitsDue = (there.st_mode & 0777) != bits && !keepsNoPermissionBits(there.st_dev);
     if (quick && !bitsDue) return Outcome::Done;
     // Another user's backup in a folder both may write cannot take our time
     // or bits; a copy replaces it, as it always did.
@@ -444,7 +419,7 @@ Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& t
     }
     if (bitsDue && ::fchmod(backup.get(), bits) != 0) {
         if (!noPermissionBits(errno)) throw Failure::fromErrno(kWriting, errno, target);
-        copyRefusals().refuseBits(there.st_dev);
+        noteKeepsNoPermissionBits(there.st_dev);
     }
     backup.close(kWriting, target);
     return Outcome::Done;

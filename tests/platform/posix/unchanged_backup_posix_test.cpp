@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/failure.h"
 #include "platform/file_ops.h"
 #include "tests/platform/copy_file_fixture.h"
@@ -151,7 +152,7 @@ TEST_P(CopyFile, BitsADriveRefusesAreAskedOfItOnce) {
     const test_support::WithoutCapabilities fat({test_support::Capability::PermissionBits});
     for (const UnchangedBy by : {UnchangedBy::Bytes, UnchangedBy::SizeAndTime}) {
         SCOPED_TRACE(by == UnchangedBy::Bytes ? "bytes compared" : "quick");
-        platform::forgetCopyRefusals();
+        platform::forgetPlacementRefusals();
         const int before = fat.refusedCalls();
         for (const std::string& backup : backups) {
             platform::copyFile(source(), backup, platform::TargetFolder::MayHoldTarget,
@@ -160,7 +161,7 @@ TEST_P(CopyFile, BitsADriveRefusesAreAskedOfItOnce) {
         }
         EXPECT_EQ(fat.refusedCalls() - before, 1);
     }
-    platform::forgetCopyRefusals();
+    platform::forgetPlacementRefusals();
 }
 
 // The backup is still the user's to keep, however equal it is.
