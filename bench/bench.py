@@ -4,7 +4,9 @@
 Each fixture is a set of source folders of *.dwg files. Every contender copies
 them into a fresh target, mirrored as the backup run mirrors them (target +
 source path without its leading "/"). Contenders take turns within a round,
-round after round, so that a drift of the machine touches them all alike. The
+round after round, so that a drift of the machine touches them all alike, and
+the first of a round is another each round, so that what the round before left
+to the file system (the removal of many files just made) touches them alike. The
 deletion of the previous target and a flush of the file system happen before
 each measurement, outside the timed part.
 """
@@ -103,6 +105,12 @@ class Results:
         if contender not in self.times or reference not in self.times:
             return None
         return statistics.median(a / b for a, b in zip(self.times[contender], self.times[reference]))
+
+
+def in_turn(names, round_number):
+    """The contenders of round `round_number`, each round begun one further on."""
+    start = round_number % len(names) if names else 0
+    return names[start:] + names[:start]
 
 
 def fail(message):
@@ -326,7 +334,7 @@ def bench_fixture(fixture, fixture_root, work, contenders, rounds, log):
     previous = None
     serial = 0
     for round_number in range(rounds):
-        for name in contenders.names_for(fixture):
+        for name in in_turn(contenders.names_for(fixture), round_number):
             if previous:
                 shutil.rmtree(previous)
             serial += 1
@@ -420,7 +428,7 @@ def bench_second(fixture, fixture_root, work, second, rounds, log):
     serial = 0
     for round_number in range(rounds):
         for scenario in SCENARIOS:
-            for name in second.names:
+            for name in in_turn(second.names, round_number):
                 serial += 1
                 run_folder, target, program_folder = fresh_run_folder(work, f"second-{serial}")
                 second.run(name, sources, target, program_folder)
@@ -567,7 +575,7 @@ def bench_share(fixture, fixture_root, work, contenders, second, rounds, log):
     with SHARES[fixture.kind](work) as share:
         serial = 0
         for round_number in range(rounds):
-            for name in names:
+            for name in in_turn(names, round_number):
                 serial += 1
                 target = os.path.join(share.mount_point, f"run-{serial}")
                 program_folder = os.path.join(work, f"share-program-{serial}")
@@ -605,7 +613,7 @@ def bench_cores(fixture, fixture_root, work, contenders, rounds, log):
     workers = None
     serial = 0
     for round_number in range(rounds):
-        for name in CORE_NAMES:
+        for name in in_turn(CORE_NAMES, round_number):
             serial += 1
             run_folder, target, program_folder = fresh_run_folder(work, f"cores-{serial}")
             flush(work)
@@ -759,7 +767,7 @@ def report(all_results, contenders, starts, rounds, work, minutes, later=((), ()
     programs = ["engine", "window"] if has_window else ["engine"]
     out = []
     out.append(f"Measured {datetime.date.today().isoformat()} on {machine_line(work)}; "
-               f"{rounds} rounds, contenders interleaved within each round, a fresh target for every run. "
+               f"{rounds} rounds, contenders interleaved within each round, each round begun by the next, a fresh target for every run. "
                "Medians over the rounds; a ratio is the median of each round's pair. "
                f"The whole benchmark took {minutes:.0f} minutes.")
     out.append("")

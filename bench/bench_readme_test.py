@@ -198,5 +198,15 @@ class LaidOver(unittest.TestCase):
                 self.assertEqual(bench.merged_date_lines(old, "Measured B", measured), expected)
 
 
+class Turns(unittest.TestCase):
+    def test_every_contender_begins_a_round_and_each_round_holds_them_all(self):
+        names = ["engine", "cp", "rsync"]
+        rounds = [bench.in_turn(names, n) for n in range(4)]
+        self.assertEqual([r[0] for r in rounds], ["engine", "cp", "rsync", "engine"])
+        for r in rounds:
+            self.assertEqual(sorted(r), sorted(names))
+        self.assertEqual(bench.in_turn([], 3), [])
+
+
 if __name__ == "__main__":
     unittest.main()
