@@ -160,6 +160,17 @@ void OrderedLog::endPart(std::size_t lane, std::size_t part) {
     if (inFront(lane, part) || partsOpen_ == 0) frontReady_.notify_one();
 }
 
+bool OrderedLog::wholePartNext() const {
+    for (std::size_t lane = front_; lane < lanes_.size(); ++lane) {
+        const std::vector<Part>& parts = lanes_[lane].parts;
+        for (std::size_t part = lane == front_ ? lanes_[lane].front : 0; part < parts.size(); ++part) {
+            if (!parts[part].ended) return false;
+            if (!parts[part].lines.text.empty()) return true;
+        }
+    }
+    return false;
+}
+
 bool OrderedLog::collectFront(Lines& out) {
     bool moved = false;
     while (front_ < lanes_.size()) {

@@ -24,7 +24,8 @@ namespace engine {
 // lines are gathered before they are handed on: up to `gathering.bytes`, or
 // for `gathering.delay` after the first of them, so the taker wakes once for
 // many small lines, never long after one (the log's very first line is
-// handed on at once).
+// handed on at once, and so is a part held back once the front reaches it,
+// and what is in front while a later lane waits for room).
 //
 // A line held back is lost with the process, so every line is also handed
 // on as it comes, in any order, with its place in the order: what a journal
@@ -148,10 +149,18 @@ private:
 
     // Whether the lines added since the last take are still being gathered.
     // The log's first line is not: a run killed in its first moments has
-    // its journal from its first copy on.
+    // its journal from its first copy on. Nor are lines while an append
+    // waits for room, which only a take makes, or while the part next in
+    // order has ended, which nothing more will be added to: a part held
+    // back is handed on at once when the front reaches it.
     bool gathering() const {
-        return anyTaken_ && unjournaledBytes_ > 0 && unjournaledBytes_ < gatherBytes_ && partsOpen_ > 0;
+        return anyTaken_ && unjournaledBytes_ > 0 && unjournaledBytes_ < gatherBytes_ && partsOpen_ > 0 &&
+               appendsWaiting_ == 0 && !wholePartNext();
     }
+
+    // Whether the part whose lines are next in order (past the parts that
+    // ended empty) has ended: what it holds is whole.
+    bool wholePartNext() const;
 
     // Moves the lines of one part into `out`: the first, from the front on,
     // that has any. Parts that have ended are passed on the way; returns

@@ -95,6 +95,49 @@ TEST(OrderedLog, LinesInFrontAreGatheredUntilTheyMakeEnoughOrTheDelayEnds) {
     EXPECT_EQ(takeText(slow), std::nullopt);
 }
 
+// Nothing more can be added to a part held back that has ended, and a later
+// lane waiting for room waits for a take: gathering would only keep the
+// workers waiting, for the whole delay on each part.
+TEST(OrderedLog, WholePartsHeldBackAndLinesWaitedForAreHandedOnAtOnce) {
+    const auto takenAtOnce = [](engine::OrderedLog& log) {
+        std::future<std::optional<std::string>> taken = std::async(std::launch::async, [&] { return takeText(log); });
+        // Bounds a wait of an hour, so that the test fails rather than hangs.
+        if (taken.wait_for(30s) == std::future_status::ready) return taken.get();
+        log.stop();
+        taken.wait();
+        return std::optional<std::string>("gathered for the delay");
+    };
+    {
+        engine::OrderedLog log(4, 1024, {1024, std::chrono::hours(1)});
+        ASSERT_TRUE(log.append(0, "first", Kind::BackedUp));
+        EXPECT_EQ(takeText(log), "first\r\n");
+        ASSERT_TRUE(log.append(2, "held", Kind::BackedUp));
+        log.endLane(2);
+        ASSERT_TRUE(log.append(3, "still coming", Kind::BackedUp));
+        log.endLane(0);
+        log.endLane(1);  // an empty lane between: passed on the way
+        EXPECT_EQ(takenAtOnce(log), "held\r\n");
+        log.endLane(3);
+        EXPECT_EQ(takeText(log), "still coming\r\n");
+    }
+    {
+        engine::OrderedLog log(2, 16, {1024, std::chrono::hours(1)});
+        ASSERT_TRUE(log.append(0, "first", Kind::BackedUp));
+        EXPECT_EQ(takeText(log), "first\r\n");
+        ASSERT_TRUE(log.append(1, "0123456789abcdef", Kind::BackedUp));  // fills the window alone
+        EXPECT_EQ(takeText(log), "") << "held back, and taken for the journal";
+        std::future<bool> waiting = std::async(std::launch::async, [&] { return log.append(1, "x", Kind::BackedUp); });
+        while (log.appendsWaiting() == 0) std::this_thread::yield();
+        ASSERT_TRUE(log.append(0, "front", Kind::BackedUp));
+        EXPECT_EQ(takenAtOnce(log), "front\r\n");
+        log.endLane(0);
+        EXPECT_EQ(takeText(log), "0123456789abcdef\r\n") << "the front moved on, and the window emptied";
+        EXPECT_TRUE(waiting.get());
+        log.endLane(1);
+        EXPECT_EQ(takeText(log), "x\r\n");
+    }
+}
+
 TEST(OrderedLog, AFullWindowHoldsBackLaterLanesButNeverTheFront) {
     engine::OrderedLog log(3, 16);
     ASSERT_TRUE(log.append(2, "0123456789abcdef", Kind::BackedUp));  // fills the window alone
