@@ -240,9 +240,10 @@ WORKER_COUNTS = [1, 2, 4, 8, 12]
 DEFAULT_WORKERS = min(12, len(os.sched_getaffinity(0)))
 WORKER_NAMES = [f"engine ×{n}" for n in WORKER_COUNTS if n != DEFAULT_WORKERS]
 LATE_WRITE_BACK = "engine + flush, late write back"
+XARGS_SYNC = "xargs -P8 cp + sync -f"
 ALL_NAMES = ["engine", *WORKER_NAMES, "engine + flush", LATE_WRITE_BACK, "window", "window + flush", UNATTENDED,
              "cp", "cp + sync -f",
-             "parallel -j8 cp", "xargs -P8 cp", "rsync -t", "dd floor"]
+             "parallel -j8 cp", "xargs -P8 cp", XARGS_SYNC, "rsync -t", "dd floor"]
 TOOLS = ["cp", "parallel", "xargs", "rsync", "rclone", "dd", "sync", "taskset"]
 SHARE_TOOLS = {"sshfs": ["sshd", "sshfs", "ssh-keygen", "fusermount"],
                "smb": ["smbd", "smbnetfs", "nsenter", "unshare", "ip"]}
@@ -306,6 +307,8 @@ class Contenders:
             return timed(["bash", "-c", parallel_copy(sources, target)])
         if name == "xargs -P8 cp":
             return timed(["bash", "-c", xargs_copy(sources, target)])
+        if name == XARGS_SYNC:
+            return timed(["bash", "-c", xargs_copy(sources, target) + f"\nsync -f '{target}'"])
         if name == "dd floor":
             return timed(write_floor(fixture, target))
         raise ValueError(name)
@@ -778,7 +781,7 @@ def report(all_results, contenders, starts, rounds, work, minutes, later=((), ()
                "are timed without the run's closing flush of the target's file system and without the early "
                "write back of each copy that begins the flush's work sooner (`--no-flush`: the copying alone), set "
                "against cp and rsync, which do not flush either, and with it (`+ flush`, as the program always "
-               "runs), set against cp followed by `sync -f` on the target and against `dd floor`, the "
+               "runs), set against cp (and `xargs -P8 cp`) followed by `sync -f` on the target and against `dd floor`, the "
                "fixture's amount of data written by `dd oflag=direct conv=fsync` in 16 MiB blocks on the "
                "target's file system: what the device itself can write. `engine + flush, late write back` is the "
                "run with its flush but with no copy's write back started early, to show what the early one "
@@ -809,6 +812,7 @@ def report(all_results, contenders, starts, rounds, work, minutes, later=((), ()
     pairs += [(p + " + flush", "cp + sync -f") for p in programs]
     if UNATTENDED in contenders.names:
         pairs.append((UNATTENDED, "cp + sync -f"))
+    pairs.append(("engine + flush", XARGS_SYNC))
     pairs.append(("engine + flush", "dd floor"))
     pairs += [("engine + flush", LATE_WRITE_BACK)]
     pairs += [(p, "rsync -t") for p in programs] + [("parallel -j8 cp", "cp"), ("xargs -P8 cp", "cp")]
@@ -930,6 +934,7 @@ def target_lines(all_results, programs, starts):
         ahead(key, "xargs -P8 cp", "xargs")
     for key, (alone, flushed) in limits.items():
         against(key, "engine + flush", "cp + sync -f", flushed, "(cp + sync -f)")
+    against("many-tiny", "engine + flush", XARGS_SYNC, 0.80, f"({XARGS_SYNC})")
     against("few-large", "engine + flush", "dd floor", 1.3, "dd floor")
     if "window" in programs:
         against("many-small", "window + flush", "cp + sync -f", 0.70, "(cp + sync -f)")
