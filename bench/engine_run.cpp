@@ -29,5 +29,6 @@ int main(int argc, char** argv) {
     const engine::RunCounts counts =
         engine::runBackup(request.selection, request.programFolder, observer, request.flush, request.settings);
     const bench::Clock::duration elapsed = bench::Clock::now() - start;
-    return bench::reportRun(elapsed, counts, observer.failed, request.settings.workers);
+    return bench::reportRun(elapsed, counts, observer.failed,
+                            engine::runWorkers(request.settings, request.selection.targetFolder));
 }

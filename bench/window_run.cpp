@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
 
     SummaryWait wait;
     const bench::Clock::duration elapsed = wait.clickAndWait(*command1);
-    const int status = bench::reportRun(elapsed, shownCounts(), messages.shown, request.settings.workers);
+    const int status = bench::reportRun(elapsed, shownCounts(), messages.shown,
+                                        engine::runWorkers(request.settings, request.selection.targetFolder));
     std::printf("longest_gap_seconds=%.6f\n", std::chrono::duration<double>(wait.longestGap()).count());
     return status;
 }

@@ -22,6 +22,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/removable_media.h"
+#include "platform/served_file_system.h"
 
 namespace engine {
 
@@ -39,6 +40,12 @@ constexpr std::size_t kLogWindowBytes = std::size_t{8} << 20;
 // A lone worker would wait for its own requests between copies and lose
 // the batching of the flush: slower, most of all on small files.
 bool earlyWriteBackPays(unsigned workers, std::size_t folders) { return workerThreads(workers, folders) > 1; }
+
+// The settings with their worker count told.
+RunSettings withWorkers(RunSettings settings, const std::string& targetFolder) {
+    settings.workers = runWorkers(settings, targetFolder);
+    return settings;
+}
 
 // The settings with each copy run through `share`: a copy that finds no
 // descriptor left waits for another to end rather than fail its file. Each
@@ -83,21 +90,21 @@ public:
         : selection_(selection),
           programFolder_(programFolder),
           observer_(observer),
-          settings_(withSharedDescriptors(settings, descriptors_, copiedAny_)),
+          settings_(withSharedDescriptors(withWorkers(settings, selection.targetFolder), descriptors_, copiedAny_)),
           plans_(plansOf(selection, style_)),
           log_(selection.sourceFolders.size(), kLogWindowBytes, settings.logGathering),
           progress_(observer),
           fileSteps_{log_,
                      progress_,
                      settings_.copy,
-                     earlyWriteBackPays(settings.workers, selection.sourceFolders.size())
+                     earlyWriteBackPays(*settings_.workers, selection.sourceFolders.size())
                          ? platform::WriteBack::Early
                          : platform::WriteBack::WithFlush,
                      platform::UnchangedBy::Bytes,
                      selection.allFileTypes,
                      settings.settle,
                      style_,
-                     workerThreads(settings.workers, selection.sourceFolders.size()),
+                     workerThreads(*settings_.workers, selection.sourceFolders.size()),
                      0,
                      std::nullopt,
                      selection.targetFolder},
@@ -130,7 +137,7 @@ public:
         }
         try {
             runCopyWorkers(
-                settings_.workers, work_, [this] { writeLog(); }, [this] { log_.stop(); },
+                *settings_.workers, work_, [this] { writeLog(); }, [this] { log_.stop(); },
                 settings_.abandonStuckCopiesAfter);
         } catch (const WorkersAbandoned& abandoned) {
             // A copy stuck in a call that does not return: its drive would
@@ -377,6 +384,10 @@ private:
 };
 
 }  // namespace
+
+unsigned runWorkers(const RunSettings& settings, const std::string& targetFolder) noexcept {
+    return settings.workers ? *settings.workers : defaultWorkerCount(platform::isServedFileSystem(targetFolder));
+}
 
 platform::Failure failureEndingRun() noexcept {
     constexpr platform::Operation kRunning{"run the backup", "running the backup"};

@@ -117,8 +117,8 @@ using CopyFile = std::function<void(const std::string& source, const std::string
 struct RunSettings {
     // How many files are copied at once, each on a worker thread of its own;
     // the workers share the files of a folder (fewer where the machine's
-    // limits allow no more, see runCopyWorkers).
-    unsigned workers = defaultWorkerCount();
+    // limits allow no more, see runCopyWorkers). Unset: runWorkers says.
+    std::optional<unsigned> workers;
     CopyFile copy = platform::copyFile;
     // A backup that holds its source already is not written again. It is
     // found by its bytes, or, in a quick run, by its size and modification
@@ -152,6 +152,11 @@ struct RunSettings {
     // it leaves them (see CopiesAbandoned).
     std::chrono::milliseconds abandonStuckCopiesAfter = kStuckWorkersWaitedFor;
 };
+
+// How many workers a run with `settings` has over `targetFolder`: those the
+// settings ask for, else defaultWorkerCount for the target's file system
+// (platform::isServedFileSystem). Never throws.
+unsigned runWorkers(const RunSettings& settings, const std::string& targetFolder) noexcept;
 
 // Runs one backup of `selection`, with the selection files, the settings
 // and the log in `programFolder`: saves the selection, mirrors each source folder under the

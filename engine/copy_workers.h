@@ -16,10 +16,12 @@ namespace engine {
 
 // How many workers a run has unless told otherwise: the cores the process
 // may use (platform::usableCores: its affinity, its control group's CPU
-// limit), at most 12.
+// limit), at most 12; on a target that a server answers for
+// (`servedTarget`, see platform::isServedFileSystem), 24 whatever the cores.
 // Beyond 8 the copying of small files gains next to nothing on one device,
-// and on fewer cores the extra threads only wait.
-unsigned defaultWorkerCount() noexcept;
+// and on fewer cores the extra threads only wait; on a share each copy waits
+// for the server's answers, and more copies under way keep it busier.
+unsigned defaultWorkerCount(bool servedTarget = false) noexcept;
 
 // How many threads runCopyWorkers starts for `folders` folders when asked
 // for `workers`: at least one where there is a folder, none where there is

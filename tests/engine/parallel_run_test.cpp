@@ -333,7 +333,7 @@ TEST_F(ParallelRun, WhatTheObserverThrowsEndsTheRunAndReachesTheCaller) {
 
     // The workers stop at their next file, not at the end of their folders:
     // each of the others may be at one file of its own when the throw comes.
-    EXPECT_LE(throwing.progress.size(), 7u + settings.workers);
+    EXPECT_LE(throwing.progress.size(), 7u + *settings.workers);
 }
 
 // Whatever the timing, a run ends as one that copies one file after the

@@ -22,6 +22,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_ops.h"
 #include "platform/path_rules.h"
+#include "platform/served_file_system.h"
 #include "tests/reliability/mounted_drive.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/child.h"
@@ -55,6 +56,11 @@ struct DriveCase {
     // listed by the client with nothing behind it (the next run puts the
     // copy back). Every file that can be read there is whole.
     bool replacesByRemoval = false;
+    // Whether a server or a program of the driver's own answers its calls,
+    // with no device of this machine under it: a run copies more files at
+    // once there. So are fusefat and ntfs-3g as mounted here, on an image
+    // file; exfat-fuse here, and every driver on a stick, mounts a device.
+    bool served = false;
 };
 
 void PrintTo(const DriveCase& c, std::ostream* os) { *os << driveKindName(c.kind); }
@@ -118,6 +124,13 @@ protected:
 
 // Into an empty drive, then again once every source has changed: the
 // selection files and the log live on the drive too.
+TEST_P(OnADrive, IsToldServedWhereAServerAnswersForIt) {
+    EXPECT_EQ(platform::isServedFileSystem(target), GetParam().served) << "its folder, not yet made";
+    test_support::makeFolders(target);
+    EXPECT_EQ(platform::isServedFileSystem(target), GetParam().served);
+    EXPECT_EQ(engine::runWorkers({}, target), engine::defaultWorkerCount(GetParam().served));
+}
+
 TEST_P(OnADrive, TwoRunsBackEveryDrawingUpWhole) {
     const std::string jobs = work / "jobs/2001";
     const std::string site = work / "site";
@@ -392,10 +405,10 @@ TEST_P(OnADrive, AKilledRunThatKeepsVersionsLeavesEveryBackupOldOrNewAndEveryVer
 
 INSTANTIATE_TEST_SUITE_P(Drives, OnADrive,
                          testing::Values(DriveCase{DriveKind::ExFat, true, true, true, true},
-                                         DriveCase{DriveKind::Fat32, true, true, false, false},
-                                         DriveCase{DriveKind::Ntfs, false, false, true, true},
-                                         DriveCase{DriveKind::NetworkShare, false, false, true, true},
-                                         DriveCase{DriveKind::SmbShare, true, true, true, false, true}),
+                                         DriveCase{DriveKind::Fat32, true, true, false, false, false, true},
+                                         DriveCase{DriveKind::Ntfs, false, false, true, true, false, true},
+                                         DriveCase{DriveKind::NetworkShare, false, false, true, true, false, true},
+                                         DriveCase{DriveKind::SmbShare, true, true, true, false, true, true}),
                          [](const testing::TestParamInfo<DriveCase>& info) {
                              return std::string(driveKindName(info.param.kind));
                          });
