@@ -25,8 +25,8 @@ namespace {
 // enough (on 15 cores, 12 workers back up 100,000 files of 4 KiB in 0.75 x
 // the time of 8).
 constexpr unsigned kMostWorkersByDefault = 12;
-// On a share: over sshfs 20 folders of 500 × 64 KiB took 0.83 × the time
-// of 12 workers with 24, about as long with 32.
+// On a share: over sshfs, 20 folders of 500 × 64 KiB took 0.89 × the time
+// of 12 workers with 24 (the medians of 5 rounds), about as long with 32.
 constexpr unsigned kWorkersOnServedTargets = 24;
 
 // A worker's descriptors at once: a listing, a source, its copy, the copy's
