@@ -14,7 +14,7 @@
 #include "platform/failure.h"
 #include "platform/path_rules.h"
 #include "platform/posix/atomic_file_handle.h"
-#include "platform/posix/kept_time.h"
+#include "platform/posix/file_time.h"
 #include "platform/posix/open_folder_handle.h"
 
 namespace platform {
@@ -306,7 +306,7 @@ void AtomicFile::Handle::keepTimesThroughRename(const std::string& target) const
         if (permissions_ && !refused.settingBits && (now.st_mode & 0777) != *permissions_) {
             memory.refuse(device_, &Refusals::settingBits);
         }
-        if (timeKeptOfSource((*times_)[1], now.st_mtim)) return;
+        if (timeKeptOfSource(fileTimeOf((*times_)[1]), fileTimeOf(now.st_mtim))) return;
         memory.refuse(device_, &Refusals::timesThroughRenames);
     }
     if ((open ? ::futimens(lockHolder_.get(), times_->data())

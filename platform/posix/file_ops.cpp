@@ -24,7 +24,7 @@
 #include "platform/posix/atomic_file_handle.h"
 #include "platform/posix/byte_digest.h"
 #include "platform/posix/descriptor.h"
-#include "platform/posix/kept_time.h"
+#include "platform/posix/file_time.h"
 #include "platform/posix/open_folder_handle.h"
 #include "platform/posix/same_bytes.h"
 
@@ -389,8 +389,8 @@ Outcome keepHeldBackup(int from, const struct stat& opened, const struct stat& t
                        const OpenFolder& folder, const std::string& target, UnchangedBy unchanged) {
     if (!S_ISREG(there.st_mode) || there.st_size != opened.st_size) return Outcome::NotHeld;
     const bool quick = unchanged == UnchangedBy::SizeAndTime;
-    if (quick && !nearTimeOfSource(opened.st_mtim, there.st_mtim)) return Outcome::NotHeld;
-    const bool timesDue = !quick && !timeKeptOfSource(opened.st_mtim, there.st_mtim);
+    if (quick && !nearTimeOfSource(fileTimeOf(opened.st_mtim), fileTimeOf(there.st_mtim))) return Outcome::NotHeld;
+    const bool timesDue = !quick && !timeKeptOfSource(fileTimeOf(opened.st_mtim), fileTimeOf(there.st_mtim));
     const mode_t bits = copyPermissions(opened.st_mode, there.st_mode & 0777);
     const bool bitsDue = (there.st_mode & 0777) != bits && !keepsNoPermissionBits(there.st_dev);
     if (quick && !bitsDue) return Outcome::Done;

@@ -8,6 +8,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/failure.h"
+#include "platform/kept_time.h"
 #include "platform/win32/atomic_file_handle.h"
 #include "platform/win32/same_bytes.h"
 #include "platform/win32/system_failure.h"
@@ -79,22 +80,12 @@ void setTimeAndAttributes(HANDLE file, const FILETIME* writeTime, DWORD attribut
     if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) throw lastErrorFailure(kWriting, path);
 }
 
-// The system's times are counts of 100 ns.
-constexpr long long kTicksPerSecond = 10'000'000;
+// The system's times are counts of 100 ns since 1601.
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 
-long long ticksOf(const FILETIME& time) {
-    return static_cast<long long>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
-}
-
-// Whether the backup's last-write time is the source's as the target keeps
-// it, by the POSIX host's rule: a backup with whole seconds only is on a
-// drive that keeps no more, FAT's two seconds the coarsest; with a fraction,
-// the coarsest kept is exFAT's 10 ms.
-bool sameTimeOnTarget(const FILETIME& source, const FILETIME& backup) {
-    const long long kept = ticksOf(backup);
-    const long long window = kept % kTicksPerSecond == 0 ? 2 * kTicksPerSecond : kTicksPerSecond / 100;
-    const long long apart = ticksOf(source) - kept;
-    return apart < window && -apart < window;
+FileTime fileTimeOf(const FILETIME& time) {
+    const std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+    return {static_cast<long long>(ticks / kTicksPerSecond), static_cast<long long>(ticks % kTicksPerSecond) * 100};
 }
 
 // A copy is a plain file (see AtomicFile), so that listings see it: of the
@@ -121,8 +112,8 @@ bool keepHeldBackup(HANDLE from, const BY_HANDLE_FILE_INFORMATION& opened, const
                     const std::string& source, const std::string& target, UnchangedBy unchanged) {
     if (sizeOf(there) != sizeOf(opened)) return false;
     const bool quick = unchanged == UnchangedBy::SizeAndTime;
-    if (quick && !sameTimeOnTarget(opened.ftLastWriteTime, there.ftLastWriteTime)) return false;
-    // Within the target's granularity a copy could keep the time no better.
+    if (quick && !nearTimeOfSource(fileTimeOf(opened.ftLastWriteTime), fileTimeOf(there.ftLastWriteTime))) return false;
+    // Any other last-write time is given again, as a copy would give it.
     const bool timeDue = !quick && CompareFileTime(&there.ftLastWriteTime, &opened.ftLastWriteTime) != 0;
     const bool attributesDue = (there.dwFileAttributes & kHidingAttributes) != 0;
     if (quick && !attributesDue) return true;
